@@ -1,0 +1,265 @@
+// program: writes stack-machine programs that evaluate interpolation polynomials.
+//
+// Input (standard input): a series of cases, then a single 0.  A case is a count n from 1 to 5
+// followed by n pairs "x y": x a whole number from 0 to 10, distinct within the case, and y a
+// signed 32-bit integer.  Numbers are decimal and separated by any white space; line breaks have
+// no meaning.
+//
+// Output (standard output): for every case, a program for a small integer stack machine, one
+// command per line (DUP, SWP, MUL, DIV, SUB, ADD, "NUM n", INV, END), closed by END and an empty
+// line.  The case's points are first completed to five by taking the smallest x values it leaves
+// free, each with y = 0.  Started with x on top of the stack, the program leaves there the value
+// at x of the Lagrange polynomial through the five points: at each of their x, exactly that
+// point's y.
+
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+// ---- Standard output: one buffer, written out in large blocks ----
+
+// Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
+// 88 other command lines of 4 bytes and the closing "END\n\n", rounded up.
+constexpr std::size_t MAX_PROGRAM = 1024;
+// Output not yet written to standard output.
+static char out[1 << 17];
+// Number of bytes of out[] in use.
+static std::size_t out_len;
+
+// Writes everything buffered to standard output.
+static void flush_output() {
+    std::size_t done = 0;
+    while (done < out_len) {
+        ssize_t n = write(STDOUT_FILENO, out + done, out_len - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) std::exit(1);
+        done += static_cast<std::size_t>(n);
+    }
+    out_len = 0;
+}
+
+// ---- Reading cases ----
+
+// The chunk of standard input being scanned.
+static unsigned char in[1 << 16];
+// Next unscanned byte of in[], and the end of the bytes read into it.
+static std::size_t in_pos, in_end;
+// Input line of the next unscanned byte, counting from 1.
+static unsigned long in_line = 1;
+
+// Reads the next chunk of standard input; false at its end.  Everything printed so far goes out
+// first, so that a program driving this one through pipes has every answer before we wait.
+static bool refill() {
+    flush_output();
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, in, sizeof in);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        in_pos = 0;
+        in_end = static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+// The next byte of input without taking it, or -1 at the end of input.
+static int peek_byte() {
+    if (in_pos == in_end && !refill()) return -1;
+    return in[in_pos];
+}
+
+// True for the bytes that separate numbers: space, tab, newline, vertical tab, form feed, CR.
+static bool is_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// One white-space separated word of input, as the reader saw it.
+struct Token {
+    bool end;           // no word: the input ended
+    bool number;        // the word is a whole decimal number, optionally signed
+    bool negative;      // it starts with '-'
+    std::uint64_t mag;  // its magnitude, held at MAG_CAP once larger
+    unsigned long line; // input line on which the word starts
+};
+
+// Magnitude beyond any number the input may hold; larger ones are kept at this value, so a
+// number of any length is read in constant space.
+constexpr std::uint64_t MAG_CAP = 10'000'000'000ULL;
+
+// Reads the next word of input: an optional sign, then digits, up to white space or the end.
+static Token read_token() {
+    Token t{};
+    int c = peek_byte();
+    while (c >= 0 && is_space(c)) {
+        if (c == '\n') ++in_line;
+        ++in_pos;
+        c = peek_byte();
+    }
+    t.line = in_line;
+    if (c < 0) {
+        t.end = true;
+        return t;
+    }
+    bool digits = false, other = false;
+    if (c == '+' || c == '-') {
+        t.negative = c == '-';
+        ++in_pos;
+        c = peek_byte();
+    }
+    while (c >= 0 && !is_space(c)) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (t.mag < MAG_CAP) t.mag = t.mag * 10 + static_cast<unsigned>(c - '0');
+            if (t.mag > MAG_CAP) t.mag = MAG_CAP;
+        } else {
+            other = true;
+        }
+        ++in_pos;
+        c = peek_byte();
+    }
+    t.number = digits && !other;
+    return t;
+}
+
+// Reads one number of a case, which must lie in lo..hi.  At the end of input, at a word that is
+// not a number or at a number out of range the run stops, so that nothing is ever stored
+// outside the point set.
+static int read_number(std::int64_t lo, std::int64_t hi) {
+    Token t = read_token();
+    std::int64_t value =
+        t.negative ? -static_cast<std::int64_t>(t.mag) : static_cast<std::int64_t>(t.mag);
+    if (t.end || !t.number || value < lo || value > hi) {
+        flush_output();
+        std::exit(1);
+    }
+    return static_cast<int>(value);
+}
+
+// ---- The point set ----
+
+// x coordinates of the five points, in term order: the given points first, in input order.
+static int p[5];
+// Values of the five points, slot by slot with p.
+static int v[5];
+// Marks of the x coordinates 0..10 given in the current case.
+static bool bylo[11];
+
+// ---- The command emitter ----
+
+// The commands f can print.  INV has no value: f(NUM) prints it after a negative operand.
+enum COMM { DUP, SWP, MUL, DIV, SUB, ADD, NUM, END };
+
+// Operand of the next NUM command.
+static int numb;
+
+// Appends one command line to the output.  The machine's NUM pushes only non-negative numbers,
+// so a negative operand is printed as its magnitude followed by INV.
+static void f(COMM c) {
+    char *o = out + out_len;
+    switch (c) {
+    case DUP: std::memcpy(o, "DUP\n", 4), o += 4; break;
+    case SWP: std::memcpy(o, "SWP\n", 4), o += 4; break;
+    case MUL: std::memcpy(o, "MUL\n", 4), o += 4; break;
+    case DIV: std::memcpy(o, "DIV\n", 4), o += 4; break;
+    case SUB: std::memcpy(o, "SUB\n", 4), o += 4; break;
+    case ADD: std::memcpy(o, "ADD\n", 4), o += 4; break;
+    case NUM: {
+        // Unsigned, so that -2147483648 has its magnitude too.
+        std::uint32_t mag = static_cast<std::uint32_t>(numb);
+        if (numb < 0) mag = 0u - mag;
+        std::memcpy(o, "NUM ", 4);
+        o = std::to_chars(o + 4, o + 14, mag).ptr;
+        *o++ = '\n';
+        if (numb < 0) std::memcpy(o, "INV\n", 4), o += 4;
+        break;
+    }
+    case END: std::memcpy(o, "END\n\n", 5), o += 5; break;
+    }
+    out_len = static_cast<std::size_t>(o - out);
+}
+
+// ---- The program builder ----
+
+// Denominator of term k: the product of p[j] - p[k] over the other slots, in slot order.
+static int dziel(int k) {
+    int d = 1;
+    for (int j = 0; j < 5; ++j)
+        if (j != k) d *= p[j] - p[k];
+    return d;
+}
+
+// Prints one factor: turns the x on top of the stack into x - p[j].
+static void czyn(int j) {
+    numb = p[j];
+    f(NUM);
+    f(SUB);
+}
+
+// Prints term k: replaces the x on top of the stack by v[k] times the product of x - p[j] over
+// the other slots, divided by dziel(k).  The division comes first; at the five points it is
+// exact.
+static void poly(int k) {
+    int count = 0;
+    for (int j = 0; j < 5; ++j) {
+        if (j == k) continue;
+        if (++count <= 3) {
+            f(DUP);
+            czyn(j);
+            f(SWP);
+        } else {
+            czyn(j);
+        }
+    }
+    f(MUL);
+    f(MUL);
+    f(MUL);
+    numb = dziel(k);
+    f(NUM);
+    f(DIV);
+    numb = v[k];
+    f(NUM);
+    f(MUL);
+}
+
+// Prints the whole program for the point set: the five terms in slot order, their sum, END.
+static void all() {
+    if (out_len > sizeof out - MAX_PROGRAM) flush_output();
+    for (int k = 0; k < 4; ++k) {
+        f(DUP);
+        poly(k);
+        f(SWP);
+    }
+    poly(4);
+    for (int i = 0; i < 4; ++i) f(ADD);
+    f(END);
+}
+
+// ---- The driver ----
+
+// Reads cases until a count of 0, completes each to five points and prints its program.
+int main() {
+    for (;;) {
+        int n = read_number(0, 5);
+        if (n == 0) break;
+        for (bool &mark : bylo) mark = false;
+        for (int i = 0; i < n; ++i) {
+            p[i] = read_number(0, 10);
+            v[i] = read_number(INT32_MIN, INT32_MAX);
+            bylo[p[i]] = true;
+        }
+        int next = n;
+        for (int x = 0; x <= 10; ++x) {
+            if (next <= 4 && !bylo[x]) {
+                p[next] = x;
+                v[next] = 0;
+                ++next;
+            }
+        }
+        all();
+    }
+    flush_output();
+    return 0;
+}

@@ -1,0 +1,114 @@
+// The programs written for valid input: exact text, term order and, on the emulator, exact
+// values at every point.
+#include "support.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(Output, RoadExampleMatchesItsFixtureByteForByte) {
+    RunResult r = run_program(read_file(EXAMPLES_DIR "/road.in"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_file(FIXTURES_DIR "/road.expected"));
+}
+
+struct OrderCase {
+    const char *name;
+    const char *input;
+    std::vector<Points> programs; // the points each program interpolates, in term order
+};
+
+void PrintTo(const OrderCase &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class TermOrder : public testing::TestWithParam<OrderCase> {};
+
+// Given points keep their input order; the completion takes free x in increasing order.
+TEST_P(TermOrder, FollowsTheCompletionRule) {
+    RunResult r = run_program(GetParam().input);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    std::string rest;
+    auto programs = split_programs(r.out, &rest);
+    EXPECT_EQ(rest, "");
+    ASSERT_EQ(programs.size(), GetParam().programs.size());
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        EXPECT_EQ(decode_points(programs[i]), GetParam().programs[i]) << "program " << i;
+        expect_interpolates(programs[i], GetParam().programs[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TermOrder,
+                         testing::Values(OrderCase{"OnlyTheTerminator", "0\n", {}},
+                                         OrderCase{"OnePointAtZero",
+                                                   "1\n0 7\n0\n",
+                                                   {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+                                         OrderCase{"FreeXFollowInIncreasingOrder",
+                                                   "2\n1 5\n3 -7\n0\n",
+                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}}}},
+                                         OrderCase{"FivePointsKeepInputOrder",
+                                                   "5 4 1 3 2 2 3 1 4 0 5 0",
+                                                   {{{4, 1}, {3, 2}, {2, 3}, {1, 4}, {0, 5}}}},
+                                         OrderCase{"HighXLeaveZeroFree",
+                                                   "4 10 1 9 2 8 3 7 4 0",
+                                                   {{{10, 1}, {9, 2}, {8, 3}, {7, 4}, {0, 0}}}},
+                                         OrderCase{"LargestDenominator",
+                                                   "5 0 1 7 2 8 3 9 4 10 5 0",
+                                                   {{{0, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5}}}},
+                                         OrderCase{"EachCaseStartsWithNoXTaken",
+                                                   "2 0 1 1 2\n1 4 9\n0\n",
+                                                   {{{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}},
+                                                    {{4, 9}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
+                                         OrderCase{"OneNumberPerLine",
+                                                   "2\n1\n5\n3\n-7\n1\n6\n-1\n0\n",
+                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
+                                                    {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
+                                         OrderCase{"CasesOnOneLine",
+                                                   "2 1 5 3 -7 1 6 -1 0",
+                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
+                                                    {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}}),
+                         [](const auto &row) { return row.param.name; });
+
+TEST(Output, LineBreaksHaveNoMeaning) {
+    RunResult one_per_case = run_program("3 2 -4 0 9 10 2147483647\n2 5 5 6 6\n0\n");
+    RunResult scattered = run_program("3\n2\n-4 0\n9 10\n\n2147483647 2\n5\n5 6 6 0");
+    EXPECT_EQ(one_per_case.exit_code, 0);
+    EXPECT_EQ(scattered.exit_code, 0);
+    EXPECT_EQ(scattered.out, one_per_case.out);
+}
+
+// Seeded random cases: every program is exact at each of its five points.
+TEST(Output, EveryProgramIsExactAtItsFivePoints) {
+    constexpr int inputs = 40, cases_per_input = 30; // 1200 programs
+    for (int seed = 1; seed <= inputs; ++seed) {
+        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+        std::vector<Points> cases;
+        for (int i = 0; i < cases_per_input; ++i) cases.push_back(random_case(rng));
+        RunResult r = run_program(format_input(cases));
+        ASSERT_EQ(r.exit_code, 0) << "seed " << seed << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string rest;
+        auto programs = split_programs(r.out, &rest);
+        EXPECT_EQ(rest, "") << "seed " << seed;
+        ASSERT_EQ(programs.size(), cases.size()) << "seed " << seed;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i));
+            Points points = complete(cases[i]);
+            EXPECT_EQ(decode_points(programs[i]), points);
+            expect_interpolates(programs[i], points);
+        }
+    }
+}
+
+} // namespace

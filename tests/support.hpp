@@ -1,0 +1,67 @@
+// Helpers shared by the tests: running the built program, splitting and decoding its output,
+// and random cases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+// ---- Running the program ----
+
+// Where the program's standard output goes.
+enum class Stdout { Pipe, DevFull, Closed };
+
+// How one run of the program ended.
+struct RunResult {
+    std::string out;        // everything it wrote on standard output
+    std::string err;        // everything it wrote on standard error
+    int exit_code = -1;     // its exit status, or -1 when a signal ended it
+    int signal = 0;         // the signal that ended it, if any
+    bool timed_out = false; // it was killed for taking too long
+};
+
+// Runs the program with `input` as standard input, and waits for it at most `timeout_s`.
+RunResult run_program(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60);
+
+// A running program with pipes to its standard input, output and error.
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+};
+Child spawn_program(Stdout out = Stdout::Pipe);
+// Reads from fd until `text` ends what was read, the fd closes or `timeout_ms` passes.
+std::string read_until(int fd, const std::string &text, int timeout_ms);
+// Waits for the child to end; its exit status, or -1 when a signal ended it.
+int wait_child(Child &child);
+
+// ---- The program's output ----
+
+// Splits standard output into programs, each a list of lines ending with END; the empty line
+// after each END is checked and dropped.  `rest` receives any text after the last whole program.
+std::vector<std::vector<std::string>> split_programs(const std::string &out, std::string *rest);
+
+// Points of a case: (x, y) pairs.
+using Points = std::vector<std::pair<int, std::int64_t>>;
+
+// The five points a program interpolates, in term order, read back from its NUM operands.
+Points decode_points(const std::vector<std::string> &program);
+
+// ---- Cases ----
+
+// A case's points completed to five: the given ones, then the smallest free x with value 0.
+Points complete(const Points &given);
+
+// Writes cases as input text, one case per line, followed by the terminating 0.
+std::string format_input(const std::vector<Points> &cases);
+
+// A random case: 1 to 5 distinct x in 0..10, values spread over the 32-bit range with its
+// extremes and small numbers often.
+Points random_case(std::mt19937_64 &rng);
+
+// Fails the current test unless `program` leaves each point's value at its x, keeps the stack
+// within nine values and has 120 to 125 command lines.
+void expect_interpolates(const std::vector<std::string> &program, const Points &points);
