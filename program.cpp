@@ -20,7 +20,7 @@
 #include <cstring>
 #include <unistd.h>
 
-// ---- Standard output: one buffer, written out in large blocks ----
+// ---- Standard output and the error exits ----
 
 // Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
 // 88 other command lines of 4 bytes and the closing "END\n\n", rounded up.
@@ -30,13 +30,34 @@ static char out[1 << 17];
 // Number of bytes of out[] in use.
 static std::size_t out_len;
 
-// Writes everything buffered to standard output.
+// Copies the string s to o; returns the end of the copy.
+static char *put(char *o, const char *s) {
+    std::size_t len = std::strlen(s);
+    std::memcpy(o, s, len);
+    return o + len;
+}
+
+// Writes "program: <what><detail>" as one line on standard error and ends the run with exit
+// status 1.
+[[noreturn]] static void die(const char *what, const char *detail) {
+    char line[512];
+    char *o = put(line, "program: ");
+    o = put(o, what);
+    o = put(o, detail);
+    *o++ = '\n';
+    ssize_t ignored = write(STDERR_FILENO, line, static_cast<std::size_t>(o - line));
+    (void)ignored; // nothing is left to tell if standard error fails too
+    std::exit(1);
+}
+
+// Writes everything buffered to standard output.  Output that cannot be written is lost, so
+// the run ends with an error rather than with success.
 static void flush_output() {
     std::size_t done = 0;
     while (done < out_len) {
         ssize_t n = write(STDOUT_FILENO, out + done, out_len - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) std::exit(1);
+        if (n < 0) die("write error: ", std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
     out_len = 0;
@@ -58,7 +79,8 @@ static bool refill() {
     for (;;) {
         ssize_t n = read(STDIN_FILENO, in, sizeof in);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) die("read error: ", std::strerror(errno));
+        if (n == 0) return false;
         in_pos = 0;
         in_end = static_cast<std::size_t>(n);
         return true;
@@ -76,65 +98,133 @@ static bool is_space(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Bytes of a word kept to quote it in an error message.
+constexpr std::size_t KEPT = 24;
+// Magnitude beyond any number the input may hold; larger ones are kept at this value, so a
+// number of any length is read in constant space.
+constexpr std::uint64_t MAG_CAP = 10'000'000'000ULL;
+
 // One white-space separated word of input, as the reader saw it.
 struct Token {
     bool end;           // no word: the input ended
     bool number;        // the word is a whole decimal number, optionally signed
     bool negative;      // it starts with '-'
     std::uint64_t mag;  // its magnitude, held at MAG_CAP once larger
-    unsigned long line; // input line on which the word starts
+    unsigned long line; // input line of the word, or of the end of input
+    std::uint64_t size; // its length in bytes
+    char text[KEPT];    // its first bytes
 };
 
-// Magnitude beyond any number the input may hold; larger ones are kept at this value, so a
-// number of any length is read in constant space.
-constexpr std::uint64_t MAG_CAP = 10'000'000'000ULL;
+// The last word read, kept for error messages.
+static Token word;
 
-// Reads the next word of input: an optional sign, then digits, up to white space or the end.
-static Token read_token() {
-    Token t{};
+// Reads the next word of input into `word`: an optional sign and digits make a number; any
+// other byte up to the next white space makes the word something else.
+static void read_token() {
+    word = Token{};
     int c = peek_byte();
     while (c >= 0 && is_space(c)) {
         if (c == '\n') ++in_line;
         ++in_pos;
         c = peek_byte();
     }
-    t.line = in_line;
+    word.line = in_line;
     if (c < 0) {
-        t.end = true;
-        return t;
+        // Input ending with a newline ends on the line that newline closes.
+        word.end = true;
+        if (in_end > 0 && in[in_end - 1] == '\n' && in_line > 1) --word.line;
+        return;
     }
     bool digits = false, other = false;
-    if (c == '+' || c == '-') {
-        t.negative = c == '-';
-        ++in_pos;
-        c = peek_byte();
-    }
-    while (c >= 0 && !is_space(c)) {
+    word.negative = c == '-';
+    for (; c >= 0 && !is_space(c); ++in_pos, c = peek_byte()) {
+        if (word.size < KEPT) word.text[word.size] = static_cast<char>(c);
         if (c >= '0' && c <= '9') {
             digits = true;
-            if (t.mag < MAG_CAP) t.mag = t.mag * 10 + static_cast<unsigned>(c - '0');
-            if (t.mag > MAG_CAP) t.mag = MAG_CAP;
-        } else {
+            if (word.mag < MAG_CAP) word.mag = word.mag * 10 + static_cast<unsigned>(c - '0');
+            if (word.mag > MAG_CAP) word.mag = MAG_CAP;
+        } else if (word.size > 0 || (c != '+' && c != '-')) {
             other = true;
         }
-        ++in_pos;
-        c = peek_byte();
+        ++word.size;
     }
-    t.number = digits && !other;
-    return t;
+    word.number = digits && !other;
 }
 
-// Reads one number of a case, which must lie in lo..hi.  At the end of input, at a word that is
-// not a number or at a number out of range the run stops, so that nothing is ever stored
-// outside the point set.
-static int read_number(std::int64_t lo, std::int64_t hi) {
-    Token t = read_token();
-    std::int64_t value =
-        t.negative ? -static_cast<std::int64_t>(t.mag) : static_cast<std::int64_t>(t.mag);
-    if (t.end || !t.number || value < lo || value > hi) {
-        flush_output();
-        std::exit(1);
+// What the reader expected when it failed.
+enum Want { COUNT, X, VALUE, NEW_X };
+
+// Copies the decimal text of n to o; returns the end of the copy.
+static char *put_number(char *o, std::uint64_t n) {
+    return std::to_chars(o, o + 20, n).ptr;
+}
+
+// Quotes `word` at o, escaping quotes, backslashes and unprintable bytes, and shortening a long
+// word to its first bytes and its length; returns the end of the quote.
+static char *put_quoted(char *o) {
+    std::size_t shown = word.size <= KEPT ? word.size : KEPT - 4;
+    *o++ = '"';
+    for (std::size_t i = 0; i < shown; ++i) {
+        unsigned char c = static_cast<unsigned char>(word.text[i]);
+        if (c == '"' || c == '\\') {
+            *o++ = '\\';
+            *o++ = static_cast<char>(c);
+        } else if (c > ' ' && c < 0x7f) {
+            *o++ = static_cast<char>(c);
+        } else {
+            *o++ = '\\';
+            *o++ = 'x';
+            *o++ = "0123456789abcdef"[c >> 4];
+            *o++ = "0123456789abcdef"[c & 15];
+        }
     }
+    *o++ = '"';
+    if (shown < word.size) {
+        o = put(o, "... (");
+        o = put_number(o, word.size);
+        o = put(o, " bytes)");
+    }
+    return o;
+}
+
+// Reports that `word` is not what the reader wanted and ends the run with exit status 1, after
+// writing out the programs of all cases read before.  Point i of n is the one being read;
+// `earlier` is the point whose x a repeated x repeats.
+[[noreturn]] static void fail(Want want, int i = 0, int n = 0, int earlier = 0) {
+    flush_output();
+    char text[448];
+    char *o = put_number(text, word.line);
+    o = put(o, ": expected ");
+    if (want == COUNT) {
+        o = put(o, "a point count from 1 to 5, or 0 to end the input");
+    } else {
+        o = put(o, want == X       ? "the x of point "
+                   : want == VALUE ? "the value of point "
+                                   : "a new x for point ");
+        o = put_number(o, static_cast<std::uint64_t>(i + 1));
+        o = put(o, " of ");
+        o = put_number(o, static_cast<std::uint64_t>(n));
+        o = put(o, want == X       ? " (a whole number from 0 to 10)"
+                   : want == VALUE ? " (a signed 32-bit integer)"
+                                   : " (the x of a case are distinct)");
+    }
+    o = put(o, ", found ");
+    o = word.end ? put(o, "the end of input") : put_quoted(o);
+    if (want == NEW_X) {
+        o = put(o, ", already the x of point ");
+        o = put_number(o, static_cast<std::uint64_t>(earlier + 1));
+    }
+    *o = '\0';
+    die("line ", text);
+}
+
+// Reads a number that must lie in lo..hi; anything else ends the run with an error naming
+// what was wanted (point i of n).
+static int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, int n = 0) {
+    read_token();
+    std::int64_t value = static_cast<std::int64_t>(word.mag);
+    if (word.negative) value = -value;
+    if (!word.number || value < lo || value > hi) fail(want, i, n);
     return static_cast<int>(value);
 }
 
@@ -242,12 +332,17 @@ static void all() {
 // Reads cases until a count of 0, completes each to five points and prints its program.
 int main() {
     for (;;) {
-        int n = read_number(0, 5);
+        int n = read_number(0, 5, COUNT);
         if (n == 0) break;
         for (bool &mark : bylo) mark = false;
         for (int i = 0; i < n; ++i) {
-            p[i] = read_number(0, 10);
-            v[i] = read_number(INT32_MIN, INT32_MAX);
+            p[i] = read_number(0, 10, X, i, n);
+            if (bylo[p[i]]) {
+                int earlier = 0;
+                while (p[earlier] != p[i]) ++earlier;
+                fail(NEW_X, i, n, earlier);
+            }
+            v[i] = read_number(INT32_MIN, INT32_MAX, VALUE, i, n);
             bylo[p[i]] = true;
         }
         int next = n;
