@@ -2,6 +2,7 @@
 // values at every point.
 #include "support.hpp"
 
+#include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -79,6 +80,30 @@ INSTANTIATE_TEST_SUITE_P(Table, TermOrder,
                                                    {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
                                                     {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}}),
                          [](const auto &row) { return row.param.name; });
+
+// Inputs that look odd but are valid read like their plain forms.
+INSTANTIATE_TEST_SUITE_P(
+    OddButValid, TermOrder,
+    testing::Values(
+        OrderCase{
+            "SignsAndLeadingZeros",
+            "+1 +00 -0007\n+2 0010 +0 01 -00\n0",
+            {{{0, -7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {{10, 0}, {1, 0}, {0, 0}, {2, 0}, {3, 0}}}},
+        OrderCase{"NegativeZeroEndsTheRun",
+                  "1 -0 7\n-0\n1 1 1\n",
+                  {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"CrLfLines", "1\r\n0 7\r\n0\r\n", {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"TabsFormFeedsVerticalTabs",
+                  "\t1\f0\v7\t\t0",
+                  {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"NoFinalNewline", "1 0 7\n0", {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"TextAfterTheTerminator",
+                  "1 0 7\n0\ngarbage 5x --",
+                  {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"Int32Extremes",
+                  "3 0 -2147483648 10 2147483647 5 -2147483647\n0\n",
+                  {{{0, INT32_MIN}, {10, INT32_MAX}, {5, -INT32_MAX}, {1, 0}, {2, 0}}}}),
+    [](const auto &row) { return row.param.name; });
 
 TEST(Output, LineBreaksHaveNoMeaning) {
     RunResult one_per_case = run_program("3 2 -4 0 9 10 2147483647\n2 5 5 6 6\n0\n");
