@@ -65,8 +65,11 @@ static void flush_output() {
 
 // ---- Reading cases ----
 
-// The chunk of standard input being scanned.
-static unsigned char in[1 << 16];
+// Size of the chunks read from standard input.
+constexpr std::size_t CHUNK = 1 << 16;
+// The chunk of standard input being scanned, and after its last byte a sentinel, a byte that is
+// neither white space nor a digit, which stops every scanning loop at the end of the chunk.
+static unsigned char in[CHUNK + 1];
 // Next unscanned byte of in[], and the end of the bytes read into it.
 static std::size_t in_pos, in_end;
 // Input line of the next unscanned byte, counting from 1.
@@ -77,12 +80,13 @@ static unsigned long in_line = 1;
 static bool refill() {
     flush_output();
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, in, sizeof in);
+        ssize_t n = read(STDIN_FILENO, in, CHUNK);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) die("read error: ", std::strerror(errno));
         if (n == 0) return false;
         in_pos = 0;
         in_end = static_cast<std::size_t>(n);
+        in[in_end] = 'x';
         return true;
     }
 }
@@ -117,6 +121,11 @@ struct Token {
 
 // The last word read, kept for error messages.
 static Token word;
+// Marks that `word` holds the last word read.
+constexpr std::size_t NOT_KEPT = ~std::size_t{0};
+// Where in the chunk the last word read begins, when it was read by the fast path of
+// read_number and `word` does not hold it yet; NOT_KEPT otherwise.
+static std::size_t word_at = NOT_KEPT;
 
 // Reads the next word of input into `word`: an optional sign and digits make a number; any
 // other byte up to the next white space makes the word something else.
@@ -191,6 +200,10 @@ static char *put_quoted(char *o) {
 // writing out the programs of all cases read before.  Point i of n is the one being read;
 // `earlier` is the point whose x a repeated x repeats.
 [[noreturn]] static void fail(Want want, int i = 0, int n = 0, int earlier = 0) {
+    if (word_at != NOT_KEPT) {
+        in_pos = word_at;
+        read_token();
+    }
     flush_output();
     char text[448];
     char *o = put_number(text, word.line);
@@ -219,9 +232,31 @@ static char *put_quoted(char *o) {
 }
 
 // Reads a number that must lie in lo..hi; anything else ends the run with an error naming
-// what was wanted (point i of n).
+// what was wanted (point i of n).  Most numbers are short and lie wholly inside the chunk; they
+// are scanned here in one pass.  Any other word, one that may go on in the next chunk and
+// anything that is not a valid number are read again from their start by read_token.
 static int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, int n = 0) {
+    std::size_t pos = in_pos;
+    while (is_space(in[pos])) in_line += in[pos++] == '\n';
+    std::size_t start = pos;
+    bool negative = in[pos] == '-';
+    pos += in[pos] == '-' || in[pos] == '+';
+    std::size_t first_digit = pos;
+    std::uint64_t mag = 0;
+    for (unsigned d; (d = in[pos] - '0') < 10u; ++pos) mag = mag * 10 + d;
+    // Up to 19 digits cannot overflow; the sentinel is not white space.
+    if (pos - first_digit - 1 < 19 && is_space(in[pos])) {
+        std::int64_t value = static_cast<std::int64_t>(mag);
+        if (negative) value = -value;
+        if (value >= lo && value <= hi) {
+            in_pos = pos;
+            word_at = start;
+            return static_cast<int>(value);
+        }
+    }
+    in_pos = start;
     read_token();
+    word_at = NOT_KEPT;
     std::int64_t value = static_cast<std::int64_t>(word.mag);
     if (word.negative) value = -value;
     if (!word.number || value < lo || value > hi) fail(want, i, n);
