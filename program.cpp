@@ -282,7 +282,7 @@ static int numb;
 
 // Appends one command line to the output.  The machine's NUM pushes only non-negative numbers,
 // so a negative operand is printed as its magnitude followed by INV.
-static void f(COMM c) {
+static inline void f(COMM c) {
     char *o = out + out_len;
     switch (c) {
     case DUP: std::memcpy(o, "DUP\n", 4), o += 4; break;
@@ -308,16 +308,20 @@ static void f(COMM c) {
 
 // ---- The program builder ----
 
+// The emitter and the builder are inline and their short loops unrolled, so that each case's
+// program is laid out by straight-line code in which every slot number is a constant.
+
 // Denominator of term k: the product of p[j] - p[k] over the other slots, in slot order.
-static int dziel(int k) {
+static inline int dziel(int k) {
     int d = 1;
+#pragma GCC unroll 5
     for (int j = 0; j < 5; ++j)
         if (j != k) d *= p[j] - p[k];
     return d;
 }
 
 // Prints one factor: turns the x on top of the stack into x - p[j].
-static void czyn(int j) {
+static inline void czyn(int j) {
     numb = p[j];
     f(NUM);
     f(SUB);
@@ -326,8 +330,9 @@ static void czyn(int j) {
 // Prints term k: replaces the x on top of the stack by v[k] times the product of x - p[j] over
 // the other slots, divided by dziel(k).  The division comes first; at the five points it is
 // exact.
-static void poly(int k) {
+static inline void poly(int k) {
     int count = 0;
+#pragma GCC unroll 5
     for (int j = 0; j < 5; ++j) {
         if (j == k) continue;
         if (++count <= 3) {
@@ -350,8 +355,9 @@ static void poly(int k) {
 }
 
 // Prints the whole program for the point set: the five terms in slot order, their sum, END.
-static void all() {
+static inline void all() {
     if (out_len > sizeof out - MAX_PROGRAM) flush_output();
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         f(DUP);
         poly(k);
