@@ -25,8 +25,11 @@
 // Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
 // 88 other command lines of 4 bytes and the closing "END\n\n", rounded up.
 constexpr std::size_t MAX_PROGRAM = 1024;
-// Output not yet written to standard output.
-static char out[1 << 17];
+// Output goes out in blocks of the default capacity of a Linux pipe: a write then fills an
+// empty pipe at once, and the reader takes it while the next block is made.
+constexpr std::size_t BLOCK = 1 << 16;
+// Output not yet written to standard output: up to a block and the rest of one program.
+static char out[BLOCK + MAX_PROGRAM];
 // Number of bytes of out[] in use.
 static std::size_t out_len;
 
@@ -50,17 +53,23 @@ static char *put(char *o, const char *s) {
     std::exit(1);
 }
 
-// Writes everything buffered to standard output.  Output that cannot be written is lost, so
-// the run ends with an error rather than with success.
-static void flush_output() {
+// Writes the first len bytes of out[] to standard output and keeps the rest.  Output that
+// cannot be written is lost, so the run then ends with an error rather than with success.
+static void write_output(std::size_t len) {
     std::size_t done = 0;
-    while (done < out_len) {
-        ssize_t n = write(STDOUT_FILENO, out + done, out_len - done);
+    while (done < len) {
+        ssize_t n = write(STDOUT_FILENO, out + done, len - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) die("write error: ", std::strerror(errno));
         done += static_cast<std::size_t>(n);
     }
-    out_len = 0;
+    std::memmove(out, out + len, out_len - len);
+    out_len -= len;
+}
+
+// Writes everything buffered to standard output.
+static void flush_output() {
+    write_output(out_len);
 }
 
 // ---- Reading cases ----
@@ -356,7 +365,7 @@ static inline void poly(int k) {
 
 // Prints the whole program for the point set: the five terms in slot order, their sum, END.
 static inline void all() {
-    if (out_len > sizeof out - MAX_PROGRAM) flush_output();
+    if (out_len >= BLOCK) write_output(BLOCK);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         f(DUP);
