@@ -83,16 +83,22 @@ static unsigned char in[CHUNK + 1];
 static std::size_t in_pos, in_end;
 // Input line of the next unscanned byte, counting from 1.
 static unsigned long in_line = 1;
+// Set once standard input has ended, so that it is not read again.
+static bool in_ended;
 
 // Reads the next chunk of standard input; false at its end.  Everything printed so far goes out
 // first, so that a program driving this one through pipes has every answer before we wait.
 static bool refill() {
+    if (in_ended) return false;
     flush_output();
     for (;;) {
         ssize_t n = read(STDIN_FILENO, in, CHUNK);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) die("read error: ", std::strerror(errno));
-        if (n == 0) return false;
+        if (n == 0) {
+            in_ended = true;
+            return false;
+        }
         in_pos = 0;
         in_end = static_cast<std::size_t>(n);
         in[in_end] = 'x';
@@ -240,29 +246,9 @@ static char *put_quoted(char *o) {
     die("line ", text);
 }
 
-// Reads a number that must lie in lo..hi; anything else ends the run with an error naming
-// what was wanted (point i of n).  Most numbers are short and lie wholly inside the chunk; they
-// are scanned here in one pass.  Any other word, one that may go on in the next chunk and
-// anything that is not a valid number are read again from their start by read_token.
-static int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, int n = 0) {
-    std::size_t pos = in_pos;
-    while (is_space(in[pos])) in_line += in[pos++] == '\n';
-    std::size_t start = pos;
-    bool negative = in[pos] == '-';
-    pos += in[pos] == '-' || in[pos] == '+';
-    std::size_t first_digit = pos;
-    std::uint64_t mag = 0;
-    for (unsigned d; (d = in[pos] - '0') < 10u; ++pos) mag = mag * 10 + d;
-    // Up to 19 digits cannot overflow; the sentinel is not white space.
-    if (pos - first_digit - 1 < 19 && is_space(in[pos])) {
-        std::int64_t value = static_cast<std::int64_t>(mag);
-        if (negative) value = -value;
-        if (value >= lo && value <= hi) {
-            in_pos = pos;
-            word_at = start;
-            return static_cast<int>(value);
-        }
-    }
+// Reads again from its start a word that read_number did not take, and returns it if it is a
+// number in lo..hi; anything else ends the run with an error naming what was wanted.
+static int read_word(std::size_t start, std::int64_t lo, std::int64_t hi, Want want, int i, int n) {
     in_pos = start;
     read_token();
     word_at = NOT_KEPT;
@@ -270,6 +256,31 @@ static int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, i
     if (word.negative) value = -value;
     if (!word.number || value < lo || value > hi) fail(want, i, n);
     return static_cast<int>(value);
+}
+
+// Reads a number that must lie in lo..hi (point i of n, for messages).  Most numbers are short
+// and lie wholly inside the chunk; they are scanned here in one pass, and inline.  A word that
+// may go on in the next chunk, and anything but a valid number, goes to read_word.
+static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, int n = 0) {
+    const unsigned char *s = in + in_pos;
+    while (is_space(*s)) in_line += *s++ == '\n';
+    const unsigned char *start = s;
+    bool negative = *s == '-';
+    s += *s == '-' || *s == '+';
+    const unsigned char *first_digit = s;
+    std::uint64_t mag = 0;
+    for (unsigned d; (d = *s - 48u) < 10u; ++s) mag = mag * 10 + d;
+    // Up to 19 digits cannot overflow; the sentinel is not white space.
+    if (static_cast<std::size_t>(s - first_digit) - 1 < 19 && is_space(*s)) {
+        std::int64_t value = static_cast<std::int64_t>(mag);
+        if (negative) value = -value;
+        if (value >= lo && value <= hi) {
+            in_pos = static_cast<std::size_t>(s - in);
+            word_at = static_cast<std::size_t>(start - in);
+            return static_cast<int>(value);
+        }
+    }
+    return read_word(static_cast<std::size_t>(start - in), lo, hi, want, i, n);
 }
 
 // ---- The point set ----
