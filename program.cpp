@@ -12,6 +12,7 @@
 // at x of the Lagrange polynomial through the five points: at each of their x, exactly that
 // point's y.
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -23,7 +24,8 @@
 // ---- Standard output and the error exits ----
 
 // Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
-// 88 other command lines of 4 bytes and the closing "END\n\n", rounded up.
+// 88 other command lines of 4 bytes and the closing "END\n\n", rounded up; the emitter's
+// fixed-size copies may write a few bytes past the end of the text.
 constexpr std::size_t MAX_PROGRAM = 1024;
 // Output goes out in blocks of the default capacity of a Linux pipe: a write then fills an
 // empty pipe at once, and the reader takes it while the next block is made.
@@ -300,6 +302,21 @@ enum COMM { DUP, SWP, MUL, DIV, SUB, ADD, NUM, END };
 // Operand of the next NUM command.
 static int numb;
 
+// The lines "NUM n" for n below 100, each padded to 8 bytes, so that the usual small operand is
+// one fixed-size copy.
+static constexpr auto small_num = [] {
+    std::array<std::array<char, 8>, 100> lines{};
+    for (std::size_t n = 0; n < 100; ++n) {
+        std::array<char, 8> &line = lines[n];
+        std::size_t i = 0;
+        for (char c : {'N', 'U', 'M', ' '}) line[i++] = c;
+        if (n >= 10) line[i++] = static_cast<char>('0' + n / 10);
+        line[i++] = static_cast<char>('0' + n % 10);
+        line[i] = '\n';
+    }
+    return lines;
+}();
+
 // Appends one command line to the output.  The machine's NUM pushes only non-negative numbers,
 // so a negative operand is printed as its magnitude followed by INV.
 static inline void f(COMM c) {
@@ -315,10 +332,18 @@ static inline void f(COMM c) {
         // Unsigned, so that -2147483648 has its magnitude too.
         std::uint32_t mag = static_cast<std::uint32_t>(numb);
         if (numb < 0) mag = 0u - mag;
-        std::memcpy(o, "NUM ", 4);
-        o = std::to_chars(o + 4, o + 14, mag).ptr;
-        *o++ = '\n';
-        if (numb < 0) std::memcpy(o, "INV\n", 4), o += 4;
+        if (mag < 100) {
+            std::memcpy(o, small_num[mag].data(), 8);
+            o += mag < 10 ? 6 : 7;
+        } else {
+            std::memcpy(o, "NUM ", 4);
+            o = std::to_chars(o + 4, o + 14, mag).ptr;
+            *o++ = '\n';
+        }
+        // INV is always copied and kept only after a negative operand: signs are random, so a
+        // branch on them would often be mispredicted.
+        std::memcpy(o, "INV\n", 4);
+        o += numb < 0 ? 4 : 0;
         break;
     }
     case END: std::memcpy(o, "END\n\n", 5), o += 5; break;
