@@ -274,8 +274,8 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
     for (unsigned d; (d = *s - 48u) < 10u; ++s) mag = mag * 10 + d;
     // Up to 19 digits cannot overflow; the sentinel is not white space.
     if (static_cast<std::size_t>(s - first_digit) - 1 < 19 && is_space(*s)) {
-        std::int64_t value = static_cast<std::int64_t>(mag);
-        if (negative) value = -value;
+        // Negated without a branch: signs are random.
+        std::int64_t value = (static_cast<std::int64_t>(mag) ^ -std::int64_t{negative}) + negative;
         if (value >= lo && value <= hi) {
             in_pos = static_cast<std::size_t>(s - in);
             word_at = static_cast<std::size_t>(start - in);
@@ -302,19 +302,30 @@ enum COMM { DUP, SWP, MUL, DIV, SUB, ADD, NUM, END };
 // Operand of the next NUM command.
 static int numb;
 
-// The lines "NUM n" for n below 100, each padded to 8 bytes, so that the usual small operand is
-// one fixed-size copy.
+// Operands from -SMALL to SMALL are printed from a table: every x, every denominator (at most
+// 10 * 9 * 8 * 7 in magnitude) and the zero values of the completion.
+constexpr int SMALL = 5040;
+// The text f(NUM) prints for each operand from -SMALL to SMALL: "NUM n", and INV after a
+// negative one, padded to 15 bytes, with the length of the text in the last byte; each then
+// costs one 16-byte copy.
 static constexpr auto small_num = [] {
-    std::array<std::array<char, 8>, 100> lines{};
-    for (std::size_t n = 0; n < 100; ++n) {
-        std::array<char, 8> &line = lines[n];
-        std::size_t i = 0;
-        for (char c : {'N', 'U', 'M', ' '}) line[i++] = c;
-        if (n >= 10) line[i++] = static_cast<char>('0' + n / 10);
-        line[i++] = static_cast<char>('0' + n % 10);
-        line[i] = '\n';
+    std::array<std::array<char, 16>, 2 * SMALL + 1> texts{};
+    for (int operand = -SMALL; operand <= SMALL; ++operand) {
+        std::array<char, 16> &text = texts[static_cast<std::size_t>(operand + SMALL)];
+        int mag = operand < 0 ? -operand : operand, len = 0;
+        for (char c : {'N', 'U', 'M', ' '}) text[len++] = c;
+        for (int unit = mag >= 1000  ? 1000
+                        : mag >= 100 ? 100
+                        : mag >= 10  ? 10
+                                     : 1;
+             unit > 0; unit /= 10)
+            text[len++] = static_cast<char>('0' + mag / unit % 10);
+        text[len++] = '\n';
+        if (operand < 0)
+            for (char c : {'I', 'N', 'V', '\n'}) text[len++] = c;
+        text[15] = static_cast<char>(len);
     }
-    return lines;
+    return texts;
 }();
 
 // Appends one command line to the output.  The machine's NUM pushes only non-negative numbers,
@@ -329,17 +340,19 @@ static inline void f(COMM c) {
     case SUB: std::memcpy(o, "SUB\n", 4), o += 4; break;
     case ADD: std::memcpy(o, "ADD\n", 4), o += 4; break;
     case NUM: {
-        // Unsigned, so that -2147483648 has its magnitude too.
+        // Unsigned arithmetic: it cannot overflow, and -2147483648 has a magnitude in it.
+        std::uint32_t small = static_cast<std::uint32_t>(numb) + SMALL;
+        if (small <= 2 * SMALL) {
+            const std::array<char, 16> &text = small_num[small];
+            std::memcpy(o, text.data(), 16);
+            o += text[15];
+            break;
+        }
         std::uint32_t mag = static_cast<std::uint32_t>(numb);
         if (numb < 0) mag = 0u - mag;
-        if (mag < 100) {
-            std::memcpy(o, small_num[mag].data(), 8);
-            o += mag < 10 ? 6 : 7;
-        } else {
-            std::memcpy(o, "NUM ", 4);
-            o = std::to_chars(o + 4, o + 14, mag).ptr;
-            *o++ = '\n';
-        }
+        std::memcpy(o, "NUM ", 4);
+        o = std::to_chars(o + 4, o + 14, mag).ptr;
+        *o++ = '\n';
         // INV is always copied and kept only after a negative operand: signs are random, so a
         // branch on them would often be mispredicted.
         std::memcpy(o, "INV\n", 4);
