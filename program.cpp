@@ -277,7 +277,9 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
         // Negated without a branch: signs are random.
         std::int64_t value = (static_cast<std::int64_t>(mag) ^ -std::int64_t{negative}) + negative;
         if (value >= lo && value <= hi) {
-            in_pos = static_cast<std::size_t>(s - in);
+            // The white space after the number is taken too: it is usually all there is.
+            in_line += *s == '\n';
+            in_pos = static_cast<std::size_t>(s - in) + 1;
             word_at = static_cast<std::size_t>(start - in);
             return static_cast<int>(value);
         }
