@@ -330,6 +330,32 @@ static constexpr auto small_num = [] {
     return texts;
 }();
 
+// The two-digit numbers "00" to "99", one after another.
+static constexpr auto digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes mag, at least 10^8, in decimal at o and returns the end: the first one or two digits,
+// then eight more in four fixed pairs.  Most values are that large, and their length is random,
+// so nothing here branches on it.
+static inline char *put_large(char *o, std::uint32_t mag) {
+    std::uint32_t top = mag / 100000000, low = mag % 100000000;
+    std::uint32_t one_digit = top < 10;
+    std::memcpy(o, &digit_pairs[2 * top + one_digit], 2);
+    o += 2 - one_digit;
+    std::uint32_t high4 = low / 10000, low4 = low % 10000;
+    std::memcpy(o, &digit_pairs[2 * (high4 / 100)], 2);
+    std::memcpy(o + 2, &digit_pairs[2 * (high4 % 100)], 2);
+    std::memcpy(o + 4, &digit_pairs[2 * (low4 / 100)], 2);
+    std::memcpy(o + 6, &digit_pairs[2 * (low4 % 100)], 2);
+    return o + 8;
+}
+
 // Appends one command line to the output.  The machine's NUM pushes only non-negative numbers,
 // so a negative operand is printed as its magnitude followed by INV.
 static inline void f(COMM c) {
@@ -353,7 +379,7 @@ static inline void f(COMM c) {
         std::uint32_t mag = static_cast<std::uint32_t>(numb);
         if (numb < 0) mag = 0u - mag;
         std::memcpy(o, "NUM ", 4);
-        o = std::to_chars(o + 4, o + 14, mag).ptr;
+        o = mag >= 100000000 ? put_large(o + 4, mag) : std::to_chars(o + 4, o + 14, mag).ptr;
         *o++ = '\n';
         // INV is always copied and kept only after a negative operand: signs are random, so a
         // branch on them would often be mispredicted.

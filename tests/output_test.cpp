@@ -50,36 +50,44 @@ TEST_P(TermOrder, FollowsTheCompletionRule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TermOrder,
-                         testing::Values(OrderCase{"OnlyTheTerminator", "0\n", {}},
-                                         OrderCase{"OnePointAtZero",
-                                                   "1\n0 7\n0\n",
-                                                   {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
-                                         OrderCase{"FreeXFollowInIncreasingOrder",
-                                                   "2\n1 5\n3 -7\n0\n",
-                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}}}},
-                                         OrderCase{"FivePointsKeepInputOrder",
-                                                   "5 4 1 3 2 2 3 1 4 0 5 0",
-                                                   {{{4, 1}, {3, 2}, {2, 3}, {1, 4}, {0, 5}}}},
-                                         OrderCase{"HighXLeaveZeroFree",
-                                                   "4 10 1 9 2 8 3 7 4 0",
-                                                   {{{10, 1}, {9, 2}, {8, 3}, {7, 4}, {0, 0}}}},
-                                         OrderCase{"LargestDenominator",
-                                                   "5 0 1 7 2 8 3 9 4 10 5 0",
-                                                   {{{0, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5}}}},
-                                         OrderCase{"EachCaseStartsWithNoXTaken",
-                                                   "2 0 1 1 2\n1 4 9\n0\n",
-                                                   {{{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}},
-                                                    {{4, 9}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
-                                         OrderCase{"OneNumberPerLine",
-                                                   "2\n1\n5\n3\n-7\n1\n6\n-1\n0\n",
-                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
-                                                    {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
-                                         OrderCase{"CasesOnOneLine",
-                                                   "2 1 5 3 -7 1 6 -1 0",
-                                                   {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
-                                                    {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}}),
-                         [](const auto &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TermOrder,
+    testing::Values(
+        OrderCase{"OnlyTheTerminator", "0\n", {}},
+        OrderCase{"OnePointAtZero", "1\n0 7\n0\n", {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"FreeXFollowInIncreasingOrder",
+                  "2\n1 5\n3 -7\n0\n",
+                  {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}}}},
+        OrderCase{"FivePointsKeepInputOrder",
+                  "5 4 1 3 2 2 3 1 4 0 5 0",
+                  {{{4, 1}, {3, 2}, {2, 3}, {1, 4}, {0, 5}}}},
+        OrderCase{"HighXLeaveZeroFree",
+                  "4 10 1 9 2 8 3 7 4 0",
+                  {{{10, 1}, {9, 2}, {8, 3}, {7, 4}, {0, 0}}}},
+        OrderCase{"LargestDenominator",
+                  "5 0 1 7 2 8 3 9 4 10 5 0",
+                  {{{0, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5}}}},
+        // Values at the edges of the operand forms: table, general and ten-digit.
+        OrderCase{"ValuesAroundTableEdge",
+                  "5 0 5040 1 -5040 2 5041 3 -5041 4 99\n0\n",
+                  {{{0, 5040}, {1, -5040}, {2, 5041}, {3, -5041}, {4, 99}}}},
+        OrderCase{
+            "ValuesAroundNineAndTenDigits",
+            "5 0 99999999 1 -100000000 2 999999999 3 -1000000000 4 1000000001\n0\n",
+            {{{0, 99999999}, {1, -100000000}, {2, 999999999}, {3, -1000000000}, {4, 1000000001}}}},
+        OrderCase{
+            "EachCaseStartsWithNoXTaken",
+            "2 0 1 1 2\n1 4 9\n0\n",
+            {{{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}}, {{4, 9}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
+        OrderCase{
+            "OneNumberPerLine",
+            "2\n1\n5\n3\n-7\n1\n6\n-1\n0\n",
+            {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}}, {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}},
+        OrderCase{"CasesOnOneLine",
+                  "2 1 5 3 -7 1 6 -1 0",
+                  {{{1, 5}, {3, -7}, {0, 0}, {2, 0}, {4, 0}},
+                   {{6, -1}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}}}),
+    [](const auto &row) { return row.param.name; });
 
 // Inputs that look odd but are valid read like their plain forms.
 INSTANTIATE_TEST_SUITE_P(
