@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "values are read as little-endian words");
 #include <unistd.h>
 
 // ---- Standard output and the error exits ----
@@ -79,8 +81,9 @@ static void flush_output() {
 // Size of the chunks read from standard input.
 constexpr std::size_t CHUNK = 1 << 16;
 // The chunk of standard input being scanned, and after its last byte a sentinel, a byte that is
-// neither white space nor a digit, which stops every scanning loop at the end of the chunk.
-static unsigned char in[CHUNK + 1];
+// neither white space nor a digit, which stops every scan at the end of the chunk; values are
+// read eight bytes at a time, which may look up to seven bytes past the sentinel.
+static unsigned char in[CHUNK + 8];
 // Next unscanned byte of in[], and the end of the bytes read into it.
 static std::size_t in_pos, in_end;
 // Input line of the next unscanned byte, counting from 1.
@@ -260,6 +263,21 @@ static int read_word(std::size_t start, std::int64_t lo, std::int64_t hi, Want w
     return static_cast<int>(value);
 }
 
+// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
+static inline bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
+}
+
+// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
+// three times, each step in one multiplication.
+static inline std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
 // Reads a number that must lie in lo..hi (point i of n, for messages).  Most numbers are short
 // and lie wholly inside the chunk; they are scanned here in one pass, and inline.  A word that
 // may go on in the next chunk, and anything but a valid number, goes to read_word.
@@ -271,6 +289,12 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
     s += *s == '-' || *s == '+';
     const unsigned char *first_digit = s;
     std::uint64_t mag = 0;
+    if (hi > 10) {
+        // A value: usually nine or ten digits, the first eight taken at once.
+        std::uint64_t w;
+        std::memcpy(&w, s, 8);
+        if (eight_digits(w)) mag = eight_digits_value(w), s += 8;
+    }
     for (unsigned d; (d = *s - 48u) < 10u; ++s) mag = mag * 10 + d;
     // Up to 19 digits cannot overflow; the sentinel is not white space.
     if (static_cast<std::size_t>(s - first_digit) - 1 < 19 && is_space(*s)) {
