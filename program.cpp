@@ -11,6 +11,10 @@
 // free, each with y = 0.  Started with x on top of the stack, the program leaves there the value
 // at x of the Lagrange polynomial through the five points: at each of their x, exactly that
 // point's y.
+//
+// Errors: input that breaks these rules, or ends before the final 0, stops the run with exit
+// status 1 and one line on standard error naming the input line and what was expected, after
+// the programs of all complete cases before it; so does output that cannot be written.
 
 #include <array>
 #include <cerrno>
@@ -19,8 +23,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "values are read as little-endian words");
 #include <unistd.h>
 
 // ---- Standard output and the error exits ----
@@ -263,6 +265,9 @@ static int read_word(std::size_t start, std::int64_t lo, std::int64_t hi, Want w
     return static_cast<int>(value);
 }
 
+// Eight bytes of input are read as one word, the first byte lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "values are read as little-endian words");
+
 // True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
 static inline bool eight_digits(std::uint64_t w) {
     constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
@@ -289,7 +294,7 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
     s += *s == '-' || *s == '+';
     const unsigned char *first_digit = s;
     std::uint64_t mag = 0;
-    if (hi > 10) {
+    if (want == VALUE) {
         // A value: usually nine or ten digits, the first eight taken at once.
         std::uint64_t w;
         std::memcpy(&w, s, 8);
