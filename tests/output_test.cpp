@@ -100,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"NegativeZeroEndsTheRun",
                   "1 -0 7\n-0\n1 1 1\n",
                   {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"LongLeadingZeros",
+                  "2 0 -000000000000000000000000042 +0000000000000009 "
+                  "00000000000000000000000000001\n0",
+                  {{{0, -42}, {9, 1}, {1, 0}, {2, 0}, {3, 0}}}},
+        OrderCase{"EightDigitValues",
+                  "3 0 12345678 1 -00000000 2 -87654321\n0",
+                  {{{0, 12345678}, {1, 0}, {2, -87654321}, {3, 0}, {4, 0}}}},
         OrderCase{"CrLfLines", "1\r\n0 7\r\n0\r\n", {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
         OrderCase{"TabsFormFeedsVerticalTabs",
                   "\t1\f0\v7\t\t0",

@@ -29,7 +29,7 @@ void make_pipe(int fds[2]) {
 
 } // namespace
 
-Child spawn_program(Stdout out) {
+Child spawn_program(Stdout out, int stdin_fd) {
     signal(SIGPIPE, SIG_IGN); // a program that stops reading must not kill the test
     int in_pipe[2], out_pipe[2], err_pipe[2];
     make_pipe(in_pipe);
@@ -39,7 +39,7 @@ Child spawn_program(Stdout out) {
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
-        dup2(in_pipe[0], 0);
+        dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
         dup2(err_pipe[1], 2);
         if (out == Stdout::Pipe) {
             dup2(out_pipe[1], 1);
@@ -55,6 +55,7 @@ Child spawn_program(Stdout out) {
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (stdin_fd >= 0) close(in_pipe[1]), in_pipe[1] = -1;
     return {pid, in_pipe[1], out_pipe[0], err_pipe[0]};
 }
 
@@ -82,11 +83,24 @@ int wait_child(Child &child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-RunResult run_program(const std::string &input, Stdout out, int timeout_s) {
-    Child child = spawn_program(out);
+RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin in) {
+    int file = -1;
+    if (in == Stdin::File) {
+        char path[] = "/tmp/program-test-XXXXXX";
+        file = mkstemp(path);
+        if (file < 0) throw std::runtime_error("mkstemp failed");
+        unlink(path);
+        if (write(file, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+            throw std::runtime_error("writing the input file failed");
+        lseek(file, 0, SEEK_SET);
+    }
+    Child child = spawn_program(out, file);
+    if (file >= 0) close(file);
     RunResult result;
     std::size_t written = 0;
-    if (input.empty()) close(child.in), child.in = -1;
+    if (input.empty() && child.in >= 0) close(child.in), child.in = -1;
+    // Never block on a full input pipe while the program waits for its output to be read.
+    if (child.in >= 0) fcntl(child.in, F_SETFL, O_NONBLOCK);
     long long deadline = now_ms() + timeout_s * 1000LL;
     char buf[65536];
     // Feed the input and drain both outputs at once, so that no pipe fills and stalls.
@@ -113,7 +127,8 @@ RunResult run_program(const std::string &input, Stdout out, int timeout_s) {
                             ? write(child.in, input.data() + written, input.size() - written)
                             : -1;
             if (n > 0) written += static_cast<std::size_t>(n);
-            if (n < 0 || written == input.size()) close(child.in), child.in = -1;
+            bool full = n < 0 && errno == EAGAIN;
+            if ((n < 0 && !full) || written == input.size()) close(child.in), child.in = -1;
         }
     }
     int status = 0;

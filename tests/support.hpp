@@ -14,6 +14,9 @@
 
 // Where the program's standard output goes.
 enum class Stdout { Pipe, DevFull, Closed };
+// Where its standard input comes from: a pipe fed as the program reads, or a regular file, from
+// which it reads whole chunks.
+enum class Stdin { Pipe, File };
 
 // How one run of the program ended.
 struct RunResult {
@@ -25,14 +28,16 @@ struct RunResult {
 };
 
 // Runs the program with `input` as standard input, and waits for it at most `timeout_s`.
-RunResult run_program(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60);
+RunResult run_program(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60,
+                      Stdin in = Stdin::Pipe);
 
 // A running program with pipes to its standard input, output and error.
 struct Child {
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;
 };
-Child spawn_program(Stdout out = Stdout::Pipe);
+// With stdin_fd, standard input is that file instead of a pipe.
+Child spawn_program(Stdout out = Stdout::Pipe, int stdin_fd = -1);
 // Reads from fd until `text` ends what was read, the fd closes or `timeout_ms` passes.
 std::string read_until(int fd, const std::string &text, int timeout_ms);
 // Waits for the child to end; its exit status, or -1 when a signal ended it.

@@ -1,0 +1,75 @@
+// Long inputs: words that straddle the chunks in which input is read, and many programs in a
+// row, written out in blocks.
+#include "support.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::size_t chunk = 65536; // the size of the program's reads from a regular file
+
+// `before`, then blank space with a newline every 64 bytes so that `word` starts `back` bytes
+// before the end of the first chunk, then `word` and `after`.
+std::string straddling(const std::string &before, std::size_t back, const std::string &word,
+                       const std::string &after) {
+    std::string filler(chunk - back - before.size(), ' ');
+    for (std::size_t i = 63; i < filler.size(); i += 64) filler[i] = '\n';
+    return before + filler + word + after;
+}
+
+// Lines before the word in the input straddling() makes.
+int lines_before(const std::string &input, const std::string &word) {
+    std::size_t at = input.find(word, chunk - 32);
+    return static_cast<int>(std::count(input.begin(), input.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST(Stream, NumbersAcrossTheEndOfAChunkReadTheSame) {
+    const std::string before = "1 0 7\n2 3 ", after = " 4 1234567890\n0\n";
+    std::string plain = run_program(before + "-2147483648" + after).out;
+    ASSERT_FALSE(plain.empty());
+    for (std::size_t back = 1; back <= 12; ++back) {
+        RunResult r = run_program(straddling(before, back, "-2147483648", after), Stdout::Pipe, 60,
+                                  Stdin::File);
+        EXPECT_EQ(r.exit_code, 0) << "back " << back << ": " << r.err;
+        EXPECT_EQ(r.out, plain) << "back " << back;
+    }
+}
+
+TEST(Stream, ErrorsAcrossTheEndOfAChunkNameTheirLine) {
+    const std::string before = "1 0 7\n2 3 ", after = " 4 1\n0\n";
+    std::string kept = run_program("1 0 7\n0\n").out;
+    for (std::size_t back : {1, 2, 3, 8}) {
+        std::string input = straddling(before, back, "-12x45", after);
+        RunResult r = run_program(input, Stdout::Pipe, 60, Stdin::File);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "program: line " + std::to_string(1 + lines_before(input, "-12x45")) +
+                             ": expected the value of point 1 of 2 (a signed 32-bit integer), "
+                             "found \"-12x45\"\n")
+            << "back " << back;
+        EXPECT_EQ(r.out, kept);
+    }
+}
+
+// Many cases, from a file and through a pipe: every program whole, in order, and exact.
+TEST(Stream, ManyCasesComeOutWholeAndInOrder) {
+    std::mt19937_64 rng(7);
+    std::vector<Points> cases;
+    for (int i = 0; i < 5000; ++i) cases.push_back(random_case(rng));
+    std::string input = format_input(cases);
+    for (Stdin in : {Stdin::File, Stdin::Pipe}) {
+        RunResult r = run_program(input, Stdout::Pipe, 120, in);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::string rest;
+        auto programs = split_programs(r.out, &rest);
+        EXPECT_EQ(rest, "");
+        ASSERT_EQ(programs.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            Points points = complete(cases[i]);
+            ASSERT_EQ(decode_points(programs[i]), points) << "case " << i;
+            expect_interpolates(programs[i], points);
+        }
+    }
+}
+
+} // namespace
