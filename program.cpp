@@ -333,9 +333,10 @@ enum COMM { DUP, SWP, MUL, DIV, SUB, ADD, NUM, END };
 // Operand of the next NUM command.
 static int numb;
 
-// Operands from -SMALL to SMALL are printed from a table: every x, every denominator (at most
-// 10 * 9 * 8 * 7 in magnitude) and the zero values of the completion.
-constexpr int SMALL = 5040;
+// Operands from -SMALL to SMALL are printed from a table: every x, the zero values of the
+// completion and all but about one denominator in fifty (the largest is 10 * 9 * 8 * 7).  The
+// table is made by the compiler, and one of 5040 would take clang past its default limit.
+constexpr int SMALL = 1999;
 // The text f(NUM) prints for each operand from -SMALL to SMALL: "NUM n", and INV after a
 // negative one, padded to 15 bytes, with the length of the text in the last byte; each then
 // costs one 16-byte copy.
@@ -343,17 +344,20 @@ static constexpr auto small_num = [] {
     std::array<std::array<char, 16>, 2 * SMALL + 1> texts{};
     for (int operand = -SMALL; operand <= SMALL; ++operand) {
         std::array<char, 16> &text = texts[static_cast<std::size_t>(operand + SMALL)];
-        int mag = operand < 0 ? -operand : operand, len = 0;
-        for (char c : {'N', 'U', 'M', ' '}) text[len++] = c;
-        for (int unit = mag >= 1000  ? 1000
-                        : mag >= 100 ? 100
-                        : mag >= 10  ? 10
-                                     : 1;
-             unit > 0; unit /= 10)
-            text[len++] = static_cast<char>('0' + mag / unit % 10);
+        int mag = operand < 0 ? -operand : operand;
+        int len = 4 + (mag >= 1000 ? 4 : mag >= 100 ? 3 : mag >= 10 ? 2 : 1);
+        text[0] = 'N';
+        text[1] = 'U';
+        text[2] = 'M';
+        text[3] = ' ';
+        for (int i = len - 1; i > 3; --i, mag /= 10) text[i] = static_cast<char>('0' + mag % 10);
         text[len++] = '\n';
-        if (operand < 0)
-            for (char c : {'I', 'N', 'V', '\n'}) text[len++] = c;
+        if (operand < 0) {
+            text[len++] = 'I';
+            text[len++] = 'N';
+            text[len++] = 'V';
+            text[len++] = '\n';
+        }
         text[15] = static_cast<char>(len);
     }
     return texts;

@@ -67,10 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LargestDenominator",
                   "5 0 1 7 2 8 3 9 4 10 5 0",
                   {{{0, 1}, {7, 2}, {8, 3}, {9, 4}, {10, 5}}}},
-        // Values at the edges of the operand forms: table, general and ten-digit.
-        OrderCase{"ValuesAroundTableEdge",
-                  "5 0 5040 1 -5040 2 5041 3 -5041 4 99\n0\n",
-                  {{{0, 5040}, {1, -5040}, {2, 5041}, {3, -5041}, {4, 99}}}},
+        // Values at the edges of the operand forms: up to eight digits, nine, ten.
         OrderCase{
             "ValuesAroundNineAndTenDigits",
             "5 0 99999999 1 -100000000 2 999999999 3 -1000000000 4 1000000001\n0\n",
@@ -126,6 +123,22 @@ TEST(Output, LineBreaksHaveNoMeaning) {
     EXPECT_EQ(one_per_case.exit_code, 0);
     EXPECT_EQ(scattered.exit_code, 0);
     EXPECT_EQ(scattered.out, one_per_case.out);
+}
+
+// Every operand the size of an x or a denominator, of either sign, prints exactly.
+TEST(Output, EverySmallOperandPrintsExactly) {
+    std::vector<Points> cases;
+    for (int y = -6000; y <= 6000; y += 5)
+        cases.push_back({{0, y}, {1, y + 1}, {2, y + 2}, {3, y + 3}, {4, y + 4}});
+    RunResult r = run_program(format_input(cases));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string rest;
+    auto programs = split_programs(r.out, &rest);
+    ASSERT_EQ(programs.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(decode_points(programs[i]), cases[i]);
+        expect_interpolates(programs[i], cases[i]);
+    }
 }
 
 // Seeded random cases: every program is exact at each of its five points.
