@@ -74,12 +74,22 @@ std::string read_until(int fd, const std::string &text, int timeout_ms) {
     return got;
 }
 
-int wait_child(Child &child) {
+namespace {
+
+// Closes the child's pipes and waits for it; its wait status.
+int reap(Child &child) {
     for (int *fd : {&child.in, &child.out, &child.err})
         if (*fd >= 0) close(*fd), *fd = -1;
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
+}
+
+} // namespace
+
+int wait_child(Child &child) {
+    int status = reap(child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,19 +133,17 @@ RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin
                 close(fd), fd = -1;
         }
         if (fds[2].revents) {
-            ssize_t n = fds[2].revents & POLLOUT
-                            ? write(child.in, input.data() + written, input.size() - written)
-                            : -1;
-            if (n > 0) written += static_cast<std::size_t>(n);
-            bool full = n < 0 && errno == EAGAIN;
-            if ((n < 0 && !full) || written == input.size()) close(child.in), child.in = -1;
+            // The program may stop reading early (after an error): then its input is closed.
+            bool closed = !(fds[2].revents & POLLOUT);
+            if (!closed) {
+                ssize_t n = write(child.in, input.data() + written, input.size() - written);
+                if (n > 0) written += static_cast<std::size_t>(n);
+                closed = n < 0 && errno != EAGAIN;
+            }
+            if (closed || written == input.size()) close(child.in), child.in = -1;
         }
     }
-    int status = 0;
-    for (int *fd : {&child.in, &child.out, &child.err})
-        if (*fd >= 0) close(*fd), *fd = -1;
-    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = reap(child);
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
