@@ -223,6 +223,8 @@ static char *put_quoted(char *o) {
 // `earlier` is the point whose x a repeated x repeats.
 [[noreturn]] static void fail(Want want, int i = 0, int n = 0, int earlier = 0) {
     if (word_at != NOT_KEPT) {
+        // Read the word again, from its own line: read_number took the byte after it too.
+        in_line -= in[in_pos - 1] == '\n';
         in_pos = word_at;
         read_token();
     }

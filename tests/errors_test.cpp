@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"RepeatedX", "1 0 7\n3 1 1\n4 2\n1 3\n0\n", "1 0 7\n",
                    "line 4: expected a new x for point 3 of 3 (the x of a case are distinct), "
                    "found \"1\", already the x of point 1"},
+        RejectCase{"RepeatedXAtEndOfLine", "3 1 1 4 2 1\n3\n0\n", "",
+                   "line 1: expected a new x for point 3 of 3 (the x of a case are distinct), "
+                   "found \"1\", already the x of point 1"},
         RejectCase{"EndsInsideACase", "1 0 7\n2 1 5\n", "1 0 7\n",
                    "line 2: " + x_wanted(2, 2) + ", found the end of input"},
         RejectCase{"EndsAfterAnX", "1 0 7\n2 1 5 3", "1 0 7\n",
