@@ -1,0 +1,455 @@
+// The stack machine: reading and checking programs, running them, and tracing a run.
+#include "machine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace machine {
+
+// ---- Reading programs ----
+
+// Bytes asked of the source at a time.
+constexpr std::size_t CHUNK = 1 << 16;
+// No command line is longer than "NUM " and 19 digits and its newline; a line is decoded once
+// this many of its bytes, or all of it, are buffered.
+constexpr std::size_t LONGEST = 32;
+// Bytes of a bad line quoted in a fault; a longer one is cut and marked with "...".
+constexpr std::size_t KEPT = 24;
+
+Reader::Reader(Rules rules, Source source)
+    : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + 8) {}
+
+// Moves what is left of the buffer to its start and appends what the source gives.
+bool Reader::refill() {
+    std::size_t rest = end_ - pos_;
+    std::memmove(buf_.data(), buf_.data() + pos_, rest);
+    pos_ = 0;
+    end_ = rest;
+    std::size_t n = source_(buf_.data() + end_, CHUNK);
+    end_ += n;
+    ended_ = n == 0;
+    buf_[end_] = '\n'; // stops a scan of digits at the end of the input read
+    return n > 0;
+}
+
+// Makes a whole line, or at least LONGEST bytes of one, ready at pos_, reading more input only
+// when no newline is left in the buffer; false at the end of input.  A last line without its
+// newline is given one.
+bool Reader::more_ready() {
+    for (;;) {
+        std::size_t left = end_ - pos_;
+        if (left >= LONGEST || (left > 0 && std::memchr(&buf_[pos_], '\n', left))) return true;
+        if (ended_) {
+            if (left == 0) return false;
+            buf_[end_++] = '\n'; // the padding has room for it, and for the sentinel
+            buf_[end_] = '\n';
+            return true;
+        }
+        refill();
+    }
+}
+
+// The four bytes of text as one word, the first in its lowest byte, as memcpy reads them.
+constexpr std::uint32_t word(const char (&text)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "commands are matched as little-endian words");
+
+// Quotes the line at s, `len` bytes of which are visible, escaping quotes, backslashes and
+// unprintable bytes; `cut` marks a line longer than what is shown.
+static std::string quote(const char *s, std::size_t len, bool cut) {
+    if (len > KEPT) len = KEPT, cut = true;
+    std::string q = "\"";
+    for (std::size_t i = 0; i < len; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += static_cast<char>(c);
+        } else if (c >= ' ' && c < 0x7f) {
+            q += static_cast<char>(c);
+        } else {
+            q += "\\x";
+            q += "0123456789abcdef"[c >> 4];
+            q += "0123456789abcdef"[c & 15];
+        }
+    }
+    q += cut ? "\"..." : "\"";
+    return q;
+}
+
+// Throws the fault for the line at s: `why` with the line's text from byte `quote_from` quoted
+// in place of the "%".
+[[gnu::cold, gnu::noinline]] void Reader::bad_line(const char *s, std::uint64_t line,
+                                                   const char *why, std::size_t quote_from) const {
+    std::size_t visible = std::min(static_cast<std::size_t>(buf_.data() + end_ - s), LONGEST);
+    const char *nl = static_cast<const char *>(std::memchr(s, '\n', visible));
+    std::size_t len = nl ? static_cast<std::size_t>(nl - s) : visible;
+    std::string reason = why;
+    std::size_t at = reason.find('%');
+    if (at != std::string::npos)
+        reason.replace(at, 1, quote(s + quote_from, len - std::min(len, quote_from), !nl));
+    throw Fault{line, reason};
+}
+
+// A command as the decoder finds it: its first four bytes (the mnemonic and its newline, or
+// "NUM "), its operation, the values it needs on the stack and how it changes their number.
+struct Command {
+    std::uint32_t word;
+    Op op;
+    std::size_t needs;
+    int adds;
+};
+
+constexpr Command commands[] = {
+    {word("DUP\n"), Op::DUP, 1, 1},  {word("SWP\n"), Op::SWP, 2, 0},
+    {word("MUL\n"), Op::MUL, 2, -1}, {word("DIV\n"), Op::DIV, 2, -1},
+    {word("SUB\n"), Op::SUB, 2, -1}, {word("ADD\n"), Op::ADD, 2, -1},
+    {word("NUM "), Op::NUM, 0, 1},   {word("INV\n"), Op::INV, 1, 0},
+    {word("END\n"), Op::END, 1, 0}, // and exactly one, checked apart
+};
+
+// Where a line's first four bytes are looked up: a multiplicative hash into 16 slots, with a
+// multiplier found by search so that the nine commands fall into nine different slots.
+constexpr std::uint32_t slot(std::uint32_t w) {
+    return (w * 30215u) >> 28;
+}
+
+// The commands by slot.  The other slots hold a command whose word hashes elsewhere, so that
+// nothing found there matches.
+constexpr auto command_slots = [] {
+    std::array<Command, 16> slots{};
+    for (Command &c : slots) c = commands[0];
+    for (const Command &c : commands) slots[slot(c.word)] = c;
+    return slots;
+}();
+static_assert(
+    [] {
+        for (const Command &c : commands)
+            if (command_slots[slot(c.word)].word != c.word) return false;
+        return true;
+    }(),
+    "every command has a slot of its own");
+
+// Decodes the line at s (whole, or at least LONGEST bytes of it, and a byte that is not a digit
+// after the buffered input) and steps s past it; null for a line that is not a command the
+// machine reads in its word.
+inline const Command *Reader::decode(const char *&s, std::int64_t &operand) const {
+    std::uint32_t w;
+    std::memcpy(&w, s, 4);
+    const Command *c = &command_slots[slot(w)];
+    if (c->word != w) return nullptr;
+    if (c->op != Op::NUM) {
+        s += 4;
+        return c;
+    }
+    const char *digits = s + 4, *d = digits;
+    std::uint64_t value = 0;
+    for (unsigned v; (v = static_cast<unsigned>(*d - '0')) < 10; ++d) value = value * 10 + v;
+    // Twenty digits or more cannot fit in a word, whatever their value wrapped to.
+    std::size_t n = static_cast<std::size_t>(d - digits);
+    if (*d != '\n' || n == 0 || n > 19 || (n > 1 && *digits == '0') ||
+        value > static_cast<std::uint64_t>(rules_.max()))
+        return nullptr;
+    s = d + 1;
+    operand = static_cast<std::int64_t>(value);
+    return c;
+}
+
+// Throws the fault for the line at s, input line `line`, which decode did not take.
+void Reader::reject(const char *s, std::uint64_t line) const {
+    if (std::memcmp(s, "NUM ", 4) != 0)
+        bad_line(s, line, *s == '\n' ? "an empty line inside a program" : "unknown command %", 0);
+    const char *digits = s + 4, *d = digits;
+    while (*d >= '0' && *d <= '9' && d < s + LONGEST) ++d;
+    bool number = d > digits && (*d == '\n' || d == s + LONGEST);
+    if (!number || (d - digits > 1 && *digits == '0'))
+        bad_line(s, line,
+                 "malformed NUM operand % (a decimal number without sign or leading zeros)", 4);
+    bad_line(s, line,
+             rules_.bits == 32 ? "NUM operand % does not fit in a 32-bit word"
+                               : "NUM operand % does not fit in a 64-bit word",
+             4);
+}
+
+// The reason for a command that finds `depth` values on the stack and needs `needs` (END:
+// exactly one).
+[[gnu::cold]] static std::string stack_short(Op op, std::size_t needs, std::size_t depth) {
+    std::string reason = command_text({op, 0}) + " needs ";
+    reason += op == Op::END ? "exactly 1 value"
+              : needs == 1  ? "1 value"
+                            : std::to_string(needs) + " values";
+    return reason + " on the stack, it holds " + std::to_string(depth);
+}
+
+bool Reader::next(Program &program) {
+    if (!started_) {
+        // A byte-order mark, as some editors write, is not a line of the program.
+        started_ = true;
+        while (end_ - pos_ < 3 && !ended_) refill();
+        if (end_ - pos_ >= 3 && std::memcmp(&buf_[pos_], "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+    }
+    // Empty lines between programs.
+    for (;;) {
+        if (end_ - pos_ < LONGEST && !more_ready()) return false;
+        if (buf_[pos_] != '\n') break;
+        ++pos_;
+        ++line_;
+    }
+    // Every line of a program is a command: code[i] is on line first_line + i.  The cursor and
+    // the depth live in locals, which the stores of decoded commands cannot touch.
+    // Decoded commands are stored through a cursor into code, which keeps its length from
+    // the longest program so far and is cut to this one's at END.  Every line of a program is
+    // a command: code[i] is on line first_line + i.  The cursors and the depth live in locals,
+    // which the stores of decoded commands cannot touch.
+    std::vector<Instr> &code = program.code;
+    code.resize(code.capacity());
+    Instr *begin = code.data(), *out = begin, *out_end = begin + code.size();
+    const std::uint64_t first = line_;
+    std::size_t depth = 1, max_depth = 1;
+    const char *s = &buf_[pos_];
+    const char *ready_end =
+        buf_.data() + end_ - std::min(end_, LONGEST); // lines before it are whole
+    for (;;) {
+        if (s > ready_end) {
+            pos_ = static_cast<std::size_t>(s - buf_.data());
+            if (!more_ready())
+                throw Fault{first + static_cast<std::size_t>(out - begin) - 1,
+                            "the input ends inside the program, before END"};
+            s = &buf_[pos_];
+            ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
+        }
+        std::int64_t operand = 0;
+        const Command *c = decode(s, operand);
+        if (!c) reject(s, first + static_cast<std::size_t>(out - begin));
+        if (depth < c->needs || (c->op == Op::END && depth != 1))
+            throw Fault{first + static_cast<std::size_t>(out - begin),
+                        stack_short(c->op, c->needs, depth)};
+        depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
+        max_depth = std::max(max_depth, depth);
+        if (out == out_end) {
+            std::size_t used = code.size();
+            code.resize(std::max<std::size_t>(128, 2 * used));
+            begin = code.data();
+            out = begin + used;
+            out_end = begin + code.size();
+        }
+        *out++ = {c->op, operand};
+        if (c->op == Op::END) break;
+    }
+    code.resize(static_cast<std::size_t>(out - begin));
+    program.first_line = first;
+    program.max_depth = max_depth;
+    pos_ = static_cast<std::size_t>(s - buf_.data());
+    line_ = first + code.size();
+    return true;
+}
+
+// ---- Tracing ----
+
+std::string command_text(const Instr &instr) {
+    static const char *const names[] = {"DUP", "SWP", "MUL", "DIV", "SUB",
+                                        "ADD", "NUM", "INV", "END"};
+    std::string text = names[static_cast<int>(instr.op)];
+    if (instr.op == Op::NUM) text += ' ' + std::to_string(instr.operand);
+    return text;
+}
+
+void print_step(std::string &out, std::uint64_t line, const Instr &instr, const std::int64_t *stack,
+                std::size_t depth) {
+    // Widest fields: the line up to 9,999,999, and "NUM 9223372036854775807".
+    char field[32];
+    std::size_t len = static_cast<std::size_t>(std::to_chars(field, field + 32, line).ptr - field);
+    if (len < 7) out.append(7 - len, ' ');
+    out.append(field, len);
+    out += "  ";
+    std::string command = command_text(instr);
+    out += command;
+    if (command.size() < 23) out.append(23 - command.size(), ' ');
+    for (std::size_t i = 0; i < depth; ++i) {
+        out += ' ';
+        out.append(field, std::to_chars(field, field + 32, stack[i]).ptr);
+    }
+    out += '\n';
+}
+
+// ---- Running programs ----
+
+// The stack of one run: rows of Lanes values, one for each x, bottom row first.  push() adds
+// a row on top and returns it, pop() drops the top one, and peek(k) is the row k levels below
+// the top.  The reader has checked that every command finds the rows it needs, so none of them
+// checks again.  A run keeps it in a local, where the stores of values cannot touch it, and
+// its width is a constant of the compiled loop, so that each row operation is a few moves.
+template <std::size_t Lanes>
+struct Rows {
+    std::int64_t *top;
+
+    std::int64_t *push() { return top += Lanes; }
+    void pop() { top -= Lanes; }
+    std::int64_t *peek(std::size_t below) const { return top - below * Lanes; }
+};
+
+// The machine's word, for messages.
+static const char *word_name(int bits) {
+    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
+}
+
+// Throws the fault of an operation that failed on a and b (for INV, on a alone) at x.
+[[noreturn, gnu::cold, gnu::noinline]] static void
+operation_fault(Op op, std::int64_t a, std::int64_t b, int bits, bool overflow, std::uint64_t line,
+                std::int64_t x) {
+    std::string what =
+        op == Op::INV ? "INV of " + std::to_string(a)
+                      : std::to_string(a) + ' ' + command_text({op, 0}) + ' ' + std::to_string(b);
+    if (overflow)
+        what += std::string(" overflows ") + word_name(bits);
+    else if (b == 0)
+        what += " is a division by zero";
+    else
+        what += " leaves a remainder of " + std::to_string(a % b);
+    throw Fault{line, "at x = " + std::to_string(x) + ": " + what};
+}
+
+// Replaces the two top rows, a and b (the top), by a op b, x by x.  Each value is checked
+// before it is replaced, and b's row is popped only once every x has passed.  Word is the
+// machine's word: each operation's builtin computes the exact result and tells whether it
+// fits in one.
+template <typename Word, std::size_t Lanes>
+[[gnu::always_inline]] inline void binary(Rows<Lanes> &rows, Op op, const Rules &rules,
+                                          std::uint64_t line, const std::int64_t *xs) {
+    std::int64_t *a = rows.peek(1);
+    const std::int64_t *b = rows.peek(0);
+    for (std::size_t i = 0; i < Lanes; ++i) {
+        Word r = 0;
+        bool overflow = false, inexact = false;
+        switch (op) {
+        case Op::ADD: overflow = __builtin_add_overflow(a[i], b[i], &r); break;
+        case Op::SUB: overflow = __builtin_sub_overflow(a[i], b[i], &r); break;
+        case Op::MUL: overflow = __builtin_mul_overflow(a[i], b[i], &r); break;
+        case Op::DIV:
+            // Truncates toward zero.  Dividing by -1 is negating, the one quotient that can
+            // leave the word.
+            if (b[i] == 0 || b[i] == -1) {
+                inexact = b[i] == 0;
+                overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
+            } else {
+                r = static_cast<Word>(a[i] / b[i]);
+                inexact = rules.exact && a[i] % b[i] != 0;
+            }
+            break;
+        default: break;
+        }
+        if (overflow || inexact) operation_fault(op, a[i], b[i], rules.bits, overflow, line, xs[i]);
+        a[i] = r;
+    }
+    rows.pop();
+}
+
+// Negates the top row, x by x.
+template <typename Word, std::size_t Lanes>
+[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, const Rules &rules, std::uint64_t line,
+                                          const std::int64_t *xs) {
+    std::int64_t *t = rows.peek(0);
+    for (std::size_t i = 0; i < Lanes; ++i) {
+        Word r;
+        if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
+            operation_fault(Op::INV, t[i], 0, rules.bits, true, line, xs[i]);
+        t[i] = r;
+    }
+}
+
+// Runs the program once for Lanes x together, on a stack at `bottom`: one dispatch per command.
+template <typename Word, std::size_t Lanes>
+static void execute(const Program &program, const Rules &rules, std::int64_t *bottom,
+                    const std::int64_t *xs, std::int64_t *results, Tracer *tracer) {
+    Rows<Lanes> rows{bottom};
+    for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = xs[i];
+    std::uint64_t line = program.first_line;
+    for (const Instr &instr : program.code) {
+        switch (instr.op) {
+        case Op::NUM: {
+            std::int64_t *top = rows.push();
+            for (std::size_t i = 0; i < Lanes; ++i) top[i] = instr.operand;
+            break;
+        }
+        case Op::INV: negate<Word>(rows, rules, line, xs); break;
+        case Op::DUP: {
+            std::int64_t *copy = rows.push();
+            for (std::size_t i = 0; i < Lanes; ++i) copy[i] = copy[i - Lanes];
+            break;
+        }
+        case Op::SWP: {
+            std::int64_t *b = rows.peek(0), *a = rows.peek(1);
+            for (std::size_t i = 0; i < Lanes; ++i) std::swap(a[i], b[i]);
+            break;
+        }
+        case Op::MUL: binary<Word>(rows, Op::MUL, rules, line, xs); break;
+        case Op::DIV: binary<Word>(rows, Op::DIV, rules, line, xs); break;
+        case Op::SUB: binary<Word>(rows, Op::SUB, rules, line, xs); break;
+        case Op::ADD: binary<Word>(rows, Op::ADD, rules, line, xs); break;
+        case Op::END:
+            for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
+            break;
+        }
+        if constexpr (Lanes == 1) // only a single x is traced
+            if (tracer)
+                tracer->step(line, instr, bottom, static_cast<std::size_t>(rows.top - bottom) + 1);
+        ++line;
+    }
+}
+
+// The most x run together.
+constexpr std::size_t GROUP = 8;
+
+// Runs the program for a group of 1 to GROUP x, with the width of the group known when compiled.
+template <typename Word>
+static void execute_group(const Program &program, const Rules &rules, std::int64_t *bottom,
+                          const std::int64_t *xs, std::size_t n, std::int64_t *results,
+                          Tracer *tracer) {
+    static_assert(GROUP == 8, "one case for each width of group");
+    switch (n) {
+    case 1: return execute<Word, 1>(program, rules, bottom, xs, results, tracer);
+    case 2: return execute<Word, 2>(program, rules, bottom, xs, results, tracer);
+    case 3: return execute<Word, 3>(program, rules, bottom, xs, results, tracer);
+    case 4: return execute<Word, 4>(program, rules, bottom, xs, results, tracer);
+    case 5: return execute<Word, 5>(program, rules, bottom, xs, results, tracer);
+    case 6: return execute<Word, 6>(program, rules, bottom, xs, results, tracer);
+    case 7: return execute<Word, 7>(program, rules, bottom, xs, results, tracer);
+    case 8: return execute<Word, 8>(program, rules, bottom, xs, results, tracer);
+    }
+}
+
+void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n,
+                  std::int64_t *results, Tracer *tracer) {
+    if (tracer && n > 1) {
+        // A trace follows one x at a time: its stack is one value a row.
+        for (std::size_t i = 0; i < n; ++i) run(program, xs + i, 1, results + i, tracer);
+        return;
+    }
+    std::size_t rows = program.max_depth * std::min(n, GROUP);
+    if (stack_.size() < rows) stack_.resize(rows);
+    try {
+        for (std::size_t at = 0; at < n; at += GROUP) {
+            std::size_t group = std::min(n - at, GROUP);
+            if (rules_.bits == 32)
+                execute_group<std::int32_t>(program, rules_, stack_.data(), xs + at, group,
+                                            results + at, tracer);
+            else
+                execute_group<std::int64_t>(program, rules_, stack_.data(), xs + at, group,
+                                            results + at, tracer);
+        }
+    } catch (const Fault &) {
+        if (n == 1) throw;
+        // Run together, the x fault at the line first reached by any of them; the fault to
+        // report is the one the first x meets, as if each had run alone, in order.
+        for (std::size_t i = 0; i < n; ++i) run(program, xs + i, 1, results + i);
+        throw;
+    }
+}
+
+} // namespace machine
