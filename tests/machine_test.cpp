@@ -1,66 +1,282 @@
-// The emulator is the oracle of every other test, so its own faults are checked first.
-#include "machine.hpp"
+// The machine tool: what each command means, its results, traces and faults, and its use at
+// the end of a pipe behind the program.
+#include "support.hpp"
 
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
-std::vector<std::string> lines(std::initializer_list<const char *> text) {
-    return {text.begin(), text.end()};
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-TEST(Machine, RunsEachCommandAsTheGeneratedProgramsUseIt) {
-    // ((x - 3) * -(2)) / 2 + x, duplicated and swapped: 2x - (x - 3) = x + 3 at x = 5.
-    auto program = lines({"DUP", "NUM 3", "SUB", "NUM 2", "INV", "MUL", "NUM 2", "DIV", "SWP",
-                          "DUP", "ADD", "ADD", "END"});
-    MachineResult r = run_machine(program, 5);
-    EXPECT_EQ(r.value, 8);
-    EXPECT_EQ(r.max_depth, 3u);
+std::string road_program() {
+    return run_program(read_file(EXAMPLES_DIR "/road.in")).out;
 }
+
+TEST(Machine, RoadExampleGivesItsPointsValues) {
+    RunResult r = run_machine({"0", "1", "2", "3", "4"}, road_program());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "0 5 0 -7 0\n");
+}
+
+// Every command the trace shows, with the line numbers of the input and the stack after each.
+TEST(Machine, TraceOfTheRoadExampleMatchesItsFixture) {
+    RunResult r = run_machine({"--trace", "3"}, road_program());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_file(FIXTURES_DIR "/road.trace"));
+}
+
+struct RunCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out; // the whole of standard output
+};
+
+void PrintTo(const RunCase &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class Runs : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, WriteOneLineOfResultsPerProgram) {
+    RunResult r = run_machine(GetParam().args, GetParam().input);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Runs,
+    testing::Values(
+        // At x = 5: (5 - 3) * -2 / 2 = -2 goes under x, then 5 + 5 + -2 = 8.
+        RunCase{"EveryCommand",
+                {"5"},
+                "DUP\nNUM 3\nSUB\nNUM 2\nINV\nMUL\nNUM 2\nDIV\nSWP\nDUP\nADD\nADD\nEND\n",
+                "8\n"},
+        // -7 / 2 is -3 (toward zero), not -4.
+        RunCase{"DivisionTruncatesTowardZero",
+                {"0", "10"},
+                "NUM 7\nINV\nNUM 2\nDIV\nADD\nEND\n",
+                "-3 7\n"},
+        RunCase{"ProgramsAndEmptyLinesBetween",
+                {"2", "-3"},
+                "\n\nDUP\nMUL\nEND\n\n\n\nNUM 1\nADD\nEND\n\n",
+                "4 9\n3 -2\n"},
+        RunCase{"StatsGiveLinesAndDeepestStack",
+                {"--stats", "2"},
+                "DUP\nDUP\nMUL\nMUL\nEND\nEND\n",
+                "8 5 3\n2 1 1\n"},
+        RunCase{"MoreXThanRunTogether",
+                {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "-11"},
+                "DUP\nMUL\nEND\n",
+                "1 4 9 16 25 36 49 64 81 100 121\n"},
+        RunCase{"SignedAndPaddedX", {"+7", "-0", "007", "--", "-2"}, "END\n", "7 0 7 -2\n"},
+        RunCase{"ByteOrderMarkAtTheStart",
+                {"4"},
+                "\xEF\xBB\xBF"
+                "END\n",
+                "4\n"},
+        RunCase{"LastLineWithoutNewline", {"4"}, "DUP\nADD\nEND", "8\n"},
+        RunCase{"NoPrograms", {"1"}, "\n\n", ""},
+        RunCase{"Widest64BitValues",
+                {"-9223372036854775807"},
+                "NUM 1\nSUB\nEND\nNUM 9223372036854775807\nADD\nEND\n",
+                "-9223372036854775808\n0\n"},
+        RunCase{"Widest32BitValues",
+                {"--bits", "32", "-2147483648"},
+                "NUM 2147483647\nADD\nEND\n",
+                "-1\n"},
+        // Overflows a 32-bit word, but not a 64-bit one.
+        RunCase{"SquareBeyond32Bits", {"65536"}, "DUP\nMUL\nEND\n", "4294967296\n"}),
+    [](const auto &row) { return row.param.name; });
 
 struct FaultCase {
     const char *name;
-    std::vector<std::string> program;
-    const char *message; // part of the expected fault message
+    std::vector<std::string> args;
+    std::string input;
+    std::string kept;  // the results of the programs before the faulty one
+    std::string error; // the whole line on standard error
 };
 
 void PrintTo(const FaultCase &row, std::ostream *os) {
     *os << row.name;
 }
 
-class MachineFaults : public testing::TestWithParam<FaultCase> {};
+class Faults : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(MachineFaults, NameTheLineThatCausedThem) {
-    try {
-        run_machine(GetParam().program, 7);
-        ADD_FAILURE() << "no fault reported";
-    } catch (const MachineFault &fault) {
-        EXPECT_NE(std::string(fault.what()).find(GetParam().message), std::string::npos)
-            << fault.what();
-    }
+TEST_P(Faults, NameProgramLineAndReasonAndKeepTheResultsBefore) {
+    const FaultCase &row = GetParam();
+    RunResult r = run_machine(row.args, row.input);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "machine: " + row.error + "\n");
+    EXPECT_EQ(r.out, row.kept);
 }
 
+const std::string ok = "DUP\nADD\nEND\n\n"; // a program that doubles x
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, MachineFaults,
+    Table, Faults,
     testing::Values(
-        FaultCase{"UnknownLine", lines({"NOP", "END"}), "line 1 \"NOP\": unknown command"},
-        FaultCase{"LowerCase", lines({"dup", "END"}), "line 1 \"dup\": unknown command"},
-        FaultCase{"TrailingBlank", lines({"DUP ", "END"}), "line 1"},
-        FaultCase{"SignedOperand", lines({"NUM -1", "END"}), "line 1 \"NUM -1\": malformed"},
-        FaultCase{"LeadingZero", lines({"NUM 07", "END"}), "malformed"},
-        FaultCase{"MissingOperand", lines({"NUM ", "END"}), "malformed"},
-        FaultCase{"GluedOperand", lines({"NUM 1x", "END"}), "malformed"},
-        FaultCase{"MissingValue", lines({"ADD", "END"}), "line 1 \"ADD\": needs a value"},
-        FaultCase{"SwapAlone", lines({"SWP", "END"}), "needs a value"},
-        FaultCase{"ZeroDivision", lines({"NUM 0", "DIV", "END"}),
-                  "line 2 \"DIV\": division by zero"},
-        FaultCase{"InexactDivision", lines({"NUM 2", "DIV", "END"}), "not a multiple"},
-        FaultCase{"Overflow", lines({"NUM 3037000500", "DUP", "MUL", "END"}),
-                  "line 3 \"MUL\": 64-bit overflow"},
-        FaultCase{"TwoValuesAtEnd", lines({"DUP", "END"}), "2 values"},
-        FaultCase{"NoValueAtEnd", lines({"NUM 1", "ADD", "ADD", "END"}), "needs a value"},
-        FaultCase{"CommandAfterEnd", lines({"END", "DUP"}), "commands follow END"},
-        FaultCase{"NoEnd", lines({"DUP", "ADD"}), "no END"}),
+        FaultCase{"UnknownCommand",
+                  {"2"},
+                  ok + "DUP\nNOP\nEND\n",
+                  "4\n",
+                  "program 2, line 6: unknown command \"NOP\""},
+        FaultCase{
+            "LowerCase", {"2"}, "dup\nEND\n", "", "program 1, line 1: unknown command \"dup\""},
+        FaultCase{"TrailingBlank",
+                  {"2"},
+                  "DUP \nEND\n",
+                  "",
+                  "program 1, line 1: unknown command \"DUP \""},
+        FaultCase{"CarriageReturn",
+                  {"2"},
+                  "END\r\n",
+                  "",
+                  "program 1, line 1: unknown command \"END\\x0d\""},
+        FaultCase{"LongLine",
+                  {"2"},
+                  std::string(100, 'A') + "\n",
+                  "",
+                  "program 1, line 1: unknown command \"AAAAAAAAAAAAAAAAAAAAAAAA\"..."},
+        FaultCase{"EmptyLineInsideAProgram",
+                  {"2"},
+                  ok + "DUP\n\nEND\n",
+                  "4\n",
+                  "program 2, line 6: an empty line inside a program"},
+        FaultCase{"SignedOperand",
+                  {"2"},
+                  "NUM -1\nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"-1\" (a decimal number without "
+                  "sign or leading zeros)"},
+        FaultCase{"LeadingZero",
+                  {"2"},
+                  "NUM 07\nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"07\" (a decimal number without "
+                  "sign or leading zeros)"},
+        FaultCase{"MissingOperand",
+                  {"2"},
+                  "NUM \nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"\" (a decimal number without "
+                  "sign or leading zeros)"},
+        FaultCase{"LettersInOperand",
+                  {"2"},
+                  "NUM 1x\nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"1x\" (a decimal number without "
+                  "sign or leading zeros)"},
+        FaultCase{"OperandBeyond64Bits",
+                  {"2"},
+                  "NUM 9223372036854775808\nEND\n",
+                  "",
+                  "program 1, line 1: NUM operand \"9223372036854775808\" does not fit in a "
+                  "64-bit word"},
+        FaultCase{"OperandOfThirtyDigits",
+                  {"2"},
+                  "NUM " + std::string(30, '9') + "\nEND\n",
+                  "",
+                  "program 1, line 1: NUM operand \"999999999999999999999999\"... does not "
+                  "fit in a 64-bit word"},
+        // The program of a value -2147483648 cannot run on a 32-bit machine.
+        FaultCase{"OperandBeyond32Bits",
+                  {"--bits", "32", "2"},
+                  "NUM 2147483648\nINV\nADD\nEND\n",
+                  "",
+                  "program 1, line 1: NUM operand \"2147483648\" does not fit in a 32-bit "
+                  "word"},
+        FaultCase{"TooFewValues",
+                  {"2"},
+                  ok + "DUP\nADD\nADD\nEND\n",
+                  "4\n",
+                  "program 2, line 7: ADD needs 2 values on the stack, it holds 1"},
+        FaultCase{"SwapOfOneValue",
+                  {"2"},
+                  "SWP\nEND\n",
+                  "",
+                  "program 1, line 1: SWP needs 2 values on the stack, it holds 1"},
+        FaultCase{"TwoValuesAtEnd",
+                  {"2"},
+                  "DUP\nEND\n",
+                  "",
+                  "program 1, line 2: END needs exactly 1 value on the stack, it holds 2"},
+        FaultCase{"InputEndsInsideAProgram",
+                  {"2"},
+                  ok + "DUP\nDUP\n",
+                  "4\n",
+                  "program 2, line 6: the input ends inside the program, before END"},
+        FaultCase{"DivisionByZero",
+                  {"7"},
+                  "NUM 0\nDIV\nEND\n",
+                  "",
+                  "program 1, line 2: at x = 7: 7 DIV 0 is a division by zero"},
+        FaultCase{"Overflow64",
+                  {"2", "3037000500"},
+                  ok + "DUP\nMUL\nEND\n",
+                  "4 6074001000\n",
+                  "program 2, line 6: at x = 3037000500: 3037000500 MUL 3037000500 overflows a "
+                  "64-bit word"},
+        FaultCase{"Overflow32",
+                  {"--bits=32", "65536"},
+                  "DUP\nMUL\nEND\n",
+                  "",
+                  "program 1, line 2: at x = 65536: 65536 MUL 65536 overflows a 32-bit word"},
+        FaultCase{"NegatingTheSmallest",
+                  {"--bits", "32", "-2147483648"},
+                  "INV\nEND\n",
+                  "",
+                  "program 1, line 1: at x = -2147483648: INV of -2147483648 overflows a 32-bit "
+                  "word"},
+        FaultCase{"DividingTheSmallestByMinusOne",
+                  {"-9223372036854775808"},
+                  "NUM 1\nINV\nDIV\nEND\n",
+                  "",
+                  "program 1, line 3: at x = -9223372036854775808: -9223372036854775808 DIV "
+                  "-1 overflows a 64-bit word"},
+        FaultCase{"RemainderWhenExact",
+                  {"--exact", "6", "7"},
+                  "NUM 2\nDIV\nEND\n",
+                  "",
+                  "program 1, line 2: at x = 7: 7 DIV 2 leaves a remainder of 1"},
+        // At x = 0 the program fails on line 2, at x = 3 on line 4: the first x is reported.
+        FaultCase{"FaultOfTheFirstXInOrder",
+                  {"3", "0"},
+                  "DUP\nDIV\nNUM 0\nDIV\nEND\n",
+                  "",
+                  "program 1, line 4: at x = 3: 1 DIV 0 is a division by zero"}),
     [](const auto &row) { return row.param.name; });
+
+// A process driving both tools through pipes gets each case's results before it sends more.
+TEST(Machine, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
+    Child program = spawn_program();
+    Invocation how;
+    how.path = MACHINE_PATH;
+    how.args = {"0", "1", "2", "3", "4"};
+    Child machine = spawn(how, program.out);
+    close(program.out); // the machine reads it now
+    program.out = -1;
+    const std::pair<const char *, const char *> cases[] = {{"2 1 5 3 -7\n", "0 5 0 -7 0\n"},
+                                                           {"1 4 9\n", "0 0 0 0 9\n"}};
+    for (const auto &[input, results] : cases) {
+        ASSERT_GT(write(program.in, input, std::strlen(input)), 0);
+        EXPECT_EQ(read_until(machine.out, "\n", 10000), results) << "after " << input;
+    }
+    ASSERT_EQ(write(program.in, "0\n", 2), 2);
+    EXPECT_EQ(wait_child(program), 0);
+    EXPECT_EQ(wait_child(machine), 0);
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 // values at every point.
 #include "support.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -141,27 +142,52 @@ TEST(Output, EverySmallOperandPrintsExactly) {
     }
 }
 
-// Seeded random cases: every program is exact at each of its five points.
-TEST(Output, EveryProgramIsExactAtItsFivePoints) {
-    constexpr int inputs = 40, cases_per_input = 30; // 1200 programs
-    for (int seed = 1; seed <= inputs; ++seed) {
-        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
-        std::vector<Points> cases;
-        for (int i = 0; i < cases_per_input; ++i) cases.push_back(random_case(rng));
-        RunResult r = run_program(format_input(cases));
-        ASSERT_EQ(r.exit_code, 0) << "seed " << seed << ": " << r.err;
-        EXPECT_EQ(r.err, "");
-        std::string rest;
-        auto programs = split_programs(r.out, &rest);
-        EXPECT_EQ(rest, "") << "seed " << seed;
-        ASSERT_EQ(programs.size(), cases.size()) << "seed " << seed;
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i));
-            Points points = complete(cases[i]);
-            EXPECT_EQ(decode_points(programs[i]), points);
-            expect_interpolates(programs[i], points);
+// Every ordered choice of 1 to 5 distinct x from 0..10, with distinct non-zero values near the
+// ends of a 32-bit word: each program, run on the machine with 32-bit words and exact division
+// at its five points, returns each point's value.  A program divides before it multiplies by a
+// value, so whether its divisions are exact depends on its x alone: this one pass covers every
+// input.
+TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
+    const std::int64_t values[] = {2147483647, -2147483647, 2147483646, -2147483646, 1};
+    std::vector<Points> cases;
+    std::array<int, 5> xs{};
+    // Appends every arrangement that extends the first `n` x chosen so far.
+    auto arrange = [&](auto &self, std::size_t n) -> void {
+        if (n > 0) {
+            Points points;
+            for (std::size_t i = 0; i < n; ++i) points.push_back({xs[i], values[i]});
+            cases.push_back(points);
         }
+        if (n == 5) return;
+        for (int x = 0; x <= 10; ++x) {
+            if (std::find(xs.begin(), xs.begin() + static_cast<long>(n), x) !=
+                xs.begin() + static_cast<long>(n))
+                continue;
+            xs[n] = x;
+            self(self, n + 1);
+        }
+    };
+    arrange(arrange, 0);
+    ASSERT_EQ(cases.size(), 64471u); // 11 + 11*10 + 11*10*9 + 11*10*9*8 + 11*10*9*8*7
+
+    RunResult r = run_program(format_input(cases), Stdout::Pipe, 300);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    machine::Rules rules;
+    rules.bits = 32;
+    rules.exact = true;
+    machine::Reader reader = text_reader(r.out, rules);
+    machine::Program program;
+    for (const Points &given : cases) {
+        SCOPED_TRACE(testing::PrintToString(given));
+        try {
+            ASSERT_TRUE(reader.next(program)) << "missing program";
+        } catch (const machine::Fault &fault) {
+            FAIL() << "line " << fault.line << ": " << fault.reason;
+        }
+        expect_interpolates(program, complete(given), rules);
+        if (testing::Test::HasFailure()) return; // one case tells; 64,471 would drown it
     }
+    EXPECT_FALSE(reader.next(program)) << "more programs than cases";
 }
 
 } // namespace

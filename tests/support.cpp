@@ -1,7 +1,5 @@
 #include "support.hpp"
 
-#include "machine.hpp"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -29,27 +27,34 @@ void make_pipe(int fds[2]) {
 
 } // namespace
 
-Child spawn_program(Stdout out, int stdin_fd) {
-    signal(SIGPIPE, SIG_IGN); // a program that stops reading must not kill the test
+Child spawn(const Invocation &how, int stdin_fd) {
+    signal(SIGPIPE, SIG_IGN); // a tool that stops reading must not kill the test
     int in_pipe[2], out_pipe[2], err_pipe[2];
     make_pipe(in_pipe);
     make_pipe(out_pipe);
     make_pipe(err_pipe);
+    if (how.nonblocking) {
+        fcntl(in_pipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(out_pipe[1], F_SETFL, O_NONBLOCK);
+    }
+    std::vector<char *> argv{const_cast<char *>(how.path.c_str())};
+    for (const std::string &arg : how.args) argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
         dup2(err_pipe[1], 2);
-        if (out == Stdout::Pipe) {
+        if (how.out == Stdout::Pipe) {
             dup2(out_pipe[1], 1);
-        } else if (out == Stdout::DevFull) {
+        } else if (how.out == Stdout::DevFull) {
             int fd = open("/dev/full", O_WRONLY);
             dup2(fd, 1);
         } else {
             close(1);
         }
-        execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in_pipe[0]);
@@ -57,6 +62,12 @@ Child spawn_program(Stdout out, int stdin_fd) {
     close(err_pipe[1]);
     if (stdin_fd >= 0) close(in_pipe[1]), in_pipe[1] = -1;
     return {pid, in_pipe[1], out_pipe[0], err_pipe[0]};
+}
+
+Child spawn_program(Stdout out, int stdin_fd) {
+    Invocation how;
+    how.out = out;
+    return spawn(how, stdin_fd);
 }
 
 std::string read_until(int fd, const std::string &text, int timeout_ms) {
@@ -94,8 +105,23 @@ int wait_child(Child &child) {
 }
 
 RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin in) {
+    Invocation how;
+    how.out = out;
+    how.timeout_s = timeout_s;
+    how.in = in;
+    return run_tool(how, input);
+}
+
+RunResult run_machine(const std::vector<std::string> &args, const std::string &input) {
+    Invocation how;
+    how.path = MACHINE_PATH;
+    how.args = args;
+    return run_tool(how, input);
+}
+
+RunResult run_tool(const Invocation &how, const std::string &input) {
     int file = -1;
-    if (in == Stdin::File) {
+    if (how.in == Stdin::File) {
         char path[] = "/tmp/program-test-XXXXXX";
         file = mkstemp(path);
         if (file < 0) throw std::runtime_error("mkstemp failed");
@@ -104,14 +130,15 @@ RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin
             throw std::runtime_error("writing the input file failed");
         lseek(file, 0, SEEK_SET);
     }
-    Child child = spawn_program(out, file);
+    Child child = spawn(how, file);
     if (file >= 0) close(file);
     RunResult result;
     std::size_t written = 0;
+    if (how.stall_ms > 0) usleep(static_cast<useconds_t>(how.stall_ms) * 1000);
     if (input.empty() && child.in >= 0) close(child.in), child.in = -1;
     // Never block on a full input pipe while the program waits for its output to be read.
     if (child.in >= 0) fcntl(child.in, F_SETFL, O_NONBLOCK);
-    long long deadline = now_ms() + timeout_s * 1000LL;
+    long long deadline = now_ms() + how.timeout_s * 1000LL;
     char buf[65536];
     // Feed the input and drain both outputs at once, so that no pipe fills and stalls.
     while (child.out >= 0 || child.err >= 0) {
@@ -223,16 +250,42 @@ Points random_case(std::mt19937_64 &rng) {
     return points;
 }
 
-void expect_interpolates(const std::vector<std::string> &program, const Points &points) {
-    EXPECT_GE(program.size(), 120u);
-    EXPECT_LE(program.size(), 125u);
-    for (const auto &[x, y] : points) {
-        try {
-            MachineResult r = run_machine(program, x);
-            EXPECT_EQ(r.value, y) << "at x = " << x;
-            EXPECT_LE(r.max_depth, 9u) << "at x = " << x;
-        } catch (const MachineFault &fault) {
-            ADD_FAILURE() << "at x = " << x << ": " << fault.what();
-        }
+machine::Reader text_reader(const std::string &text, machine::Rules rules) {
+    std::size_t at = 0;
+    return machine::Reader(rules, [&text, at](char *buf, std::size_t size) mutable {
+        std::size_t n = std::min(size, text.size() - at);
+        text.copy(buf, n, at);
+        at += n;
+        return n;
+    });
+}
+
+void expect_interpolates(const machine::Program &program, const Points &points,
+                         machine::Rules rules) {
+    EXPECT_GE(program.code.size(), 120u);
+    EXPECT_LE(program.code.size(), 125u);
+    EXPECT_LE(program.max_depth, 9u);
+    std::vector<std::int64_t> xs, ys, results(points.size());
+    for (const auto &[x, y] : points) xs.push_back(x), ys.push_back(y);
+    try {
+        machine::Machine(rules).run(program, xs.data(), xs.size(), results.data());
+        EXPECT_EQ(results, ys) << "at x = " << testing::PrintToString(xs);
+    } catch (const machine::Fault &fault) {
+        ADD_FAILURE() << "line " << fault.line << ": " << fault.reason;
     }
+}
+
+void expect_interpolates(const std::vector<std::string> &program, const Points &points) {
+    std::string text;
+    for (const std::string &line : program) text += line + '\n';
+    machine::Rules exact64;
+    exact64.exact = true;
+    machine::Reader reader = text_reader(text, exact64);
+    machine::Program decoded;
+    try {
+        ASSERT_TRUE(reader.next(decoded)) << "no program";
+    } catch (const machine::Fault &fault) {
+        FAIL() << "line " << fault.line << ": " << fault.reason;
+    }
+    expect_interpolates(decoded, points, exact64);
 }

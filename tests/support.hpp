@@ -1,6 +1,8 @@
-// Helpers shared by the tests: running the built program, splitting and decoding its output,
-// and random cases.
+// Helpers shared by the tests: running the built tools, splitting and decoding the programs'
+// output, running it on the machine, and random cases.
 #pragma once
+
+#include "machine.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +20,22 @@ enum class Stdout { Pipe, DevFull, Closed };
 // which it reads whole chunks.
 enum class Stdin { Pipe, File };
 
-// How one run of the program ended.
+// How to run a tool: which, with what arguments, and how its standard streams are set up.
+struct Invocation {
+    std::string path = PROGRAM_PATH;
+    std::vector<std::string> args;
+    Stdout out = Stdout::Pipe;
+    Stdin in = Stdin::Pipe;
+    // The tool's ends of its input and output pipes are non-blocking, as a parent process
+    // sometimes leaves a shared descriptor.
+    bool nonblocking = false;
+    // Milliseconds to wait before feeding input and reading output: the tool then finds its
+    // input pipe empty and its output pipe full for a moment.
+    int stall_ms = 0;
+    int timeout_s = 60;
+};
+
+// How one run of a tool ended.
 struct RunResult {
     std::string out;        // everything it wrote on standard output
     std::string err;        // everything it wrote on standard error
@@ -27,16 +44,21 @@ struct RunResult {
     bool timed_out = false; // it was killed for taking too long
 };
 
+// Runs a tool with `input` as standard input, and waits for it at most its timeout.
+RunResult run_tool(const Invocation &how, const std::string &input);
 // Runs the program with `input` as standard input, and waits for it at most `timeout_s`.
 RunResult run_program(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60,
                       Stdin in = Stdin::Pipe);
+// Runs the machine with `args` on `input`.
+RunResult run_machine(const std::vector<std::string> &args, const std::string &input);
 
 // A running program with pipes to its standard input, output and error.
 struct Child {
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;
 };
-// With stdin_fd, standard input is that file instead of a pipe.
+// With stdin_fd, standard input is that descriptor instead of a pipe.
+Child spawn(const Invocation &how, int stdin_fd = -1);
 Child spawn_program(Stdout out = Stdout::Pipe, int stdin_fd = -1);
 // Reads from fd until `text` ends what was read, the fd closes or `timeout_ms` passes.
 std::string read_until(int fd, const std::string &text, int timeout_ms);
@@ -67,6 +89,14 @@ std::string format_input(const std::vector<Points> &cases);
 // extremes and small numbers often.
 Points random_case(std::mt19937_64 &rng);
 
-// Fails the current test unless `program` leaves each point's value at its x, keeps the stack
-// within nine values and has 120 to 125 command lines.
+// ---- The machine ----
+
+// A reader of the programs in `text`, which must outlive it.
+machine::Reader text_reader(const std::string &text, machine::Rules rules = {});
+
+// Fails the current test unless `program`, run with `rules`, leaves each point's value at its
+// x, keeps the stack within nine values and has 120 to 125 command lines.
+void expect_interpolates(const machine::Program &program, const Points &points,
+                         machine::Rules rules);
+// The same for a program given as its lines, run with exact 64-bit arithmetic.
 void expect_interpolates(const std::vector<std::string> &program, const Points &points);
