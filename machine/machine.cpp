@@ -15,11 +15,14 @@ constexpr std::size_t CHUNK = 1 << 16;
 // No command line is longer than "NUM " and 19 digits and its newline; a line is decoded once
 // this many of its bytes, or all of it, are buffered.
 constexpr std::size_t LONGEST = 32;
+// Bytes after the input read that a decode may look at: the sentinel, and the eight bytes of
+// digits read at once after "NUM ", which may start three bytes before the end.
+constexpr std::size_t PADDING = 16;
 // Bytes of a bad line quoted in a fault; a longer one is cut and marked with "...".
 constexpr std::size_t KEPT = 24;
 
 Reader::Reader(Rules rules, Source source)
-    : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + 8) {}
+    : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + PADDING) {}
 
 // Moves what is left of the buffer to its start and appends what the source gives.
 bool Reader::refill() {
@@ -99,11 +102,11 @@ static std::string quote(const char *s, std::size_t len, bool cut) {
 
 // A command as the decoder finds it: its first four bytes (the mnemonic and its newline, or
 // "NUM "), its operation, the values it needs on the stack and how it changes their number.
-struct Command {
+struct alignas(16) Command {
     std::uint32_t word;
     Op op;
-    std::size_t needs;
-    int adds;
+    std::uint32_t needs;
+    std::int32_t adds;
 };
 
 constexpr Command commands[] = {
@@ -136,6 +139,21 @@ static_assert(
     }(),
     "every command has a slot of its own");
 
+// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
+static inline bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
+}
+
+// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
+// three times, each step in one multiplication.
+static inline std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
 // Decodes the line at s (whole, or at least LONGEST bytes of it, and a byte that is not a digit
 // after the buffered input) and steps s past it; null for a line that is not a command the
 // machine reads in its word.
@@ -150,6 +168,11 @@ inline const Command *Reader::decode(const char *&s, std::int64_t &operand) cons
     }
     const char *digits = s + 4, *d = digits;
     std::uint64_t value = 0;
+    // Most values of the programs' points have nine or ten digits: the first eight are taken
+    // at once.  The eight bytes are buffered whatever the line holds.
+    std::uint64_t eight;
+    std::memcpy(&eight, d, 8);
+    if (eight_digits(eight)) value = eight_digits_value(eight), d += 8;
     for (unsigned v; (v = static_cast<unsigned>(*d - '0')) < 10; ++d) value = value * 10 + v;
     // Twenty digits or more cannot fit in a word, whatever their value wrapped to.
     std::size_t n = static_cast<std::size_t>(d - digits);
@@ -369,8 +392,10 @@ static void execute(const Program &program, const Rules &rules, std::int64_t *bo
                     const std::int64_t *xs, std::int64_t *results, Tracer *tracer) {
     Rows<Lanes> rows{bottom};
     for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = xs[i];
-    std::uint64_t line = program.first_line;
+    const Instr *code = program.code.data();
     for (const Instr &instr : program.code) {
+        // The input line of the command, for faults and the trace.
+        std::uint64_t line = program.first_line + static_cast<std::uint64_t>(&instr - code);
         switch (instr.op) {
         case Op::NUM: {
             std::int64_t *top = rows.push();
@@ -395,6 +420,7 @@ static void execute(const Program &program, const Rules &rules, std::int64_t *bo
         case Op::END:
             for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
             break;
+        default: __builtin_unreachable(); // the reader makes no other operation
         }
         if constexpr (Lanes == 1) // only a single x is traced
             if (tracer)
