@@ -15,7 +15,11 @@
 // Errors: input that breaks these rules, or ends before the final 0, stops the run with exit
 // status 1 and one line on standard error naming the input line and what was expected, after
 // the programs of all complete cases before it; so does output that cannot be written.
+//
+// Usage: program < FILE.  The only arguments are --help and --version; any other is a usage
+// error (exit status 2), and nothing is read.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -23,7 +27,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef PROGRAM_VERSION
+#define PROGRAM_VERSION "unknown"
+#endif
 
 // ---- Standard output and the error exits ----
 
@@ -47,8 +57,8 @@ static char *put(char *o, const char *s) {
 }
 
 // Writes "program: <what><detail>" as one line on standard error and ends the run with exit
-// status 1.
-[[noreturn]] static void die(const char *what, const char *detail) {
+// status `status`, 1 unless told otherwise.
+[[noreturn]] static void die(const char *what, const char *detail, int status = 1) {
     char line[512];
     char *o = put(line, "program: ");
     o = put(o, what);
@@ -56,7 +66,15 @@ static char *put(char *o, const char *s) {
     *o++ = '\n';
     ssize_t ignored = write(STDERR_FILENO, line, static_cast<std::size_t>(o - line));
     (void)ignored; // nothing is left to tell if standard error fails too
-    std::exit(1);
+    std::exit(status);
+}
+
+// Waits until fd is ready for `events`.  A descriptor that a parent process left non-blocking
+// says EAGAIN when a pipe is merely full or empty for a moment; the run goes on.
+static void wait_for(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
 // Writes the first len bytes of out[] to standard output and keeps the rest.  Output that
@@ -65,9 +83,12 @@ static void write_output(std::size_t len) {
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = write(STDOUT_FILENO, out + done, len - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) die("write error: ", std::strerror(errno));
-        done += static_cast<std::size_t>(n);
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            wait_for(STDOUT_FILENO, POLLOUT);
+        else if (errno != EINTR)
+            die("write error: ", std::strerror(errno));
     }
     std::memmove(out, out + len, out_len - len);
     out_len -= len;
@@ -100,8 +121,13 @@ static bool refill() {
     flush_output();
     for (;;) {
         ssize_t n = read(STDIN_FILENO, in, CHUNK);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) die("read error: ", std::strerror(errno));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                wait_for(STDIN_FILENO, POLLIN);
+            else if (errno != EINTR)
+                die("read error: ", std::strerror(errno));
+            continue;
+        }
         if (n == 0) {
             in_ended = true;
             return false;
@@ -183,7 +209,7 @@ static void read_token() {
 }
 
 // What the reader expected when it failed.
-enum Want { COUNT, X, VALUE, NEW_X };
+enum class Want { COUNT, X, VALUE, NEW_X };
 
 // Copies the decimal text of n to o; returns the end of the copy.
 static char *put_number(char *o, std::uint64_t n) {
@@ -229,25 +255,28 @@ static char *put_quoted(char *o) {
         read_token();
     }
     flush_output();
+    // What fail says was wanted, by Want: the words before "I of N" and after it (none for a
+    // count, which belongs to no point).
+    static const char *const wanted[][2] = {
+        {"a point count from 1 to 5, or 0 to end the input", nullptr},
+        {"the x of point ", " (a whole number from 0 to 10)"},
+        {"the value of point ", " (a signed 32-bit integer)"},
+        {"a new x for point ", " (the x of a case are distinct)"},
+    };
+    const char *const *words = wanted[static_cast<int>(want)];
     char text[448];
     char *o = put_number(text, word.line);
     o = put(o, ": expected ");
-    if (want == COUNT) {
-        o = put(o, "a point count from 1 to 5, or 0 to end the input");
-    } else {
-        o = put(o, want == X       ? "the x of point "
-                   : want == VALUE ? "the value of point "
-                                   : "a new x for point ");
+    o = put(o, words[0]);
+    if (words[1]) {
         o = put_number(o, static_cast<std::uint64_t>(i + 1));
         o = put(o, " of ");
         o = put_number(o, static_cast<std::uint64_t>(n));
-        o = put(o, want == X       ? " (a whole number from 0 to 10)"
-                   : want == VALUE ? " (a signed 32-bit integer)"
-                                   : " (the x of a case are distinct)");
+        o = put(o, words[1]);
     }
     o = put(o, ", found ");
     o = word.end ? put(o, "the end of input") : put_quoted(o);
-    if (want == NEW_X) {
+    if (want == Want::NEW_X) {
         o = put(o, ", already the x of point ");
         o = put_number(o, static_cast<std::uint64_t>(earlier + 1));
     }
@@ -296,7 +325,7 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
     s += *s == '-' || *s == '+';
     const unsigned char *first_digit = s;
     std::uint64_t mag = 0;
-    if (want == VALUE) {
+    if (want == Want::VALUE) {
         // A value: usually nine or ten digits, the first eight taken at once.
         std::uint64_t w;
         std::memcpy(&w, s, 8);
@@ -477,7 +506,6 @@ static inline void poly(int k) {
 
 // Prints the whole program for the point set: the five terms in slot order, their sum, END.
 static inline void all() {
-    if (out_len >= BLOCK) write_output(BLOCK);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         f(DUP);
@@ -491,20 +519,78 @@ static inline void all() {
 
 // ---- The driver ----
 
+// Leaves a regular file on standard input at the byte after the terminating 0, as `head` does,
+// so that a command that shares the descriptor reads the rest.  `zero_end` is where in in[]
+// the 0 ends.  A pipe cannot be wound back: what was read ahead of it is gone.
+static void leave_input_after(std::size_t zero_end) {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+        lseek(STDIN_FILENO, -static_cast<off_t>(in_end - zero_end), SEEK_CUR);
+}
+
+// Answers --help and --version; any other argument is a usage error.  Nothing is read.
+static void read_arguments(int argc, char **argv) {
+    if (argc < 2) return;
+    const char *arg = argv[1];
+    if (argc == 2 && std::strcmp(arg, "--help") == 0) {
+        static const char usage[] =
+            "Usage: program < FILE\n"
+            "Read cases of up to five points from standard input and write, for each, a\n"
+            "stack-machine program that evaluates the Lagrange polynomial through them.\n"
+            "\n"
+            "A case is a count n from 1 to 5 and n pairs \"x y\": x from 0 to 10, distinct\n"
+            "within the case, y a signed 32-bit integer.  A count of 0 ends the input.\n"
+            "Each program is one command per line, closed by END and an empty line.\n"
+            "\n"
+            "  --help     show this help and exit\n"
+            "  --version  show the version and exit\n"
+            "\n"
+            "Exit status: 0 after the terminating 0, 1 for bad input (one line on standard\n"
+            "error names its input line) or a failed read or write, 2 for a bad command line.\n"
+            "Run the programs with 'machine'.  Full documentation: man program\n";
+        if (write(STDOUT_FILENO, usage, sizeof usage - 1) != sizeof usage - 1)
+            die("write error: ", std::strerror(errno));
+        std::exit(0);
+    }
+    if (argc == 2 && std::strcmp(arg, "--version") == 0) {
+        static const char version[] = "program " PROGRAM_VERSION "\n";
+        if (write(STDOUT_FILENO, version, sizeof version - 1) != sizeof version - 1)
+            die("write error: ", std::strerror(errno));
+        std::exit(0);
+    }
+    if (argc > 2 && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0))
+        arg = argv[2];
+    char text[400];
+    char *o = put(text, "'");
+    std::size_t len = std::min<std::size_t>(std::strlen(arg), 200);
+    std::memcpy(o, arg, len);
+    o = put(o + len,
+            arg[0] == '-' ? "'\n" : "' (cases are read from standard input: program < FILE)\n");
+    o = put(o, "Try 'program --help'.");
+    *o = '\0';
+    die(arg[0] == '-' ? "unrecognized option " : "unexpected argument ", text, 2);
+}
+
 // Reads cases until a count of 0, completes each to five points and prints its program.
-int main() {
+int main(int argc, char **argv) {
+    read_arguments(argc, argv);
+    // A byte-order mark, as some editors write at the start of a file, is not a word.
+    if (peek_byte() == 0xEF && in_end - in_pos >= 3 &&
+        std::memcmp(in + in_pos, "\xEF\xBB\xBF", 3) == 0)
+        in_pos += 3;
     for (;;) {
-        int n = read_number(0, 5, COUNT);
+        if (out_len >= BLOCK) write_output(BLOCK);
+        int n = read_number(0, 5, Want::COUNT);
         if (n == 0) break;
         for (bool &mark : bylo) mark = false;
         for (int i = 0; i < n; ++i) {
-            p[i] = read_number(0, 10, X, i, n);
+            p[i] = read_number(0, 10, Want::X, i, n);
             if (bylo[p[i]]) {
                 int earlier = 0;
                 while (p[earlier] != p[i]) ++earlier;
-                fail(NEW_X, i, n, earlier);
+                fail(Want::NEW_X, i, n, earlier);
             }
-            v[i] = read_number(INT32_MIN, INT32_MAX, VALUE, i, n);
+            v[i] = read_number(INT32_MIN, INT32_MAX, Want::VALUE, i, n);
             bylo[p[i]] = true;
         }
         int next = n;
@@ -518,5 +604,7 @@ int main() {
         all();
     }
     flush_output();
+    // The 0 was read with the white space after it, unless that was not in the chunk.
+    leave_input_after(in_pos > 0 && is_space(in[in_pos - 1]) ? in_pos - 1 : in_pos);
     return 0;
 }
