@@ -1,6 +1,5 @@
 // Bad input, early end and failed writes: one clear line on standard error, exit status 1, and
 // every program of the cases before the fault kept whole on standard output.
-#include "machine.hpp"
 #include "support.hpp"
 
 #include <cstring>
@@ -88,20 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"EndsBeforeTheTerminator", "1 0 7\n1 1 1\n\n", "1 0 7\n1 1 1\n",
                    "line 3: " + count_wanted + ", found the end of input"},
         RejectCase{"EmptyInput", "", "", "line 1: " + count_wanted + ", found the end of input"},
+        RejectCase{"ByteOrderMarkAfterTheStart",
+                   "1 0 7\n\xEF\xBB\xBF"
+                   "1 0 7\n0\n",
+                   "1 0 7\n", "line 2: " + count_wanted + ", found \"\\xef\\xbb\\xbf1\""},
+        // A word of up to 24 bytes is shown whole; a longer one, cut to 20 and its length.
+        RejectCase{"WordOf24Bytes", "1 0 " + std::string(23, '1') + "x\n0\n", "",
+                   "line 1: " + value_wanted(1, 1) + ", found \"" + std::string(23, '1') + "x\""},
+        RejectCase{"WordOf25Bytes", "1 0 " + std::string(24, '1') + "x\n0\n", "",
+                   "line 1: " + value_wanted(1, 1) + ", found \"" + std::string(20, '1') +
+                       "\"... (25 bytes)"},
         RejectCase{"CrLfLines", "1 0 7\r\n1 0 x\r\n0\r\n", "1 0 7\n",
                    "line 2: " + value_wanted(1, 1) + ", found \"x\""}),
     [](const auto &row) { return row.param.name; });
 
-TEST(WriteErrors, FullDiskIsReportedAndNotSuccess) {
-    RunResult r = run_program("2 1 5 3 -7\n0\n", Stdout::DevFull);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "program: write error: No space left on device\n");
-}
-
-TEST(WriteErrors, ClosedOutputIsReportedAndNotSuccess) {
-    RunResult r = run_program("2 1 5 3 -7\n0\n", Stdout::Closed);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "program: write error: Bad file descriptor\n");
+// Output that cannot be written is reported, never success: by both tools alike.
+TEST(WriteErrors, AreReportedAndNotSuccess) {
+    const struct {
+        Stdout out;
+        const char *reason;
+    } outputs[] = {{Stdout::DevFull, "No space left on device"},
+                   {Stdout::Closed, "Bad file descriptor"}};
+    const std::pair<const char *, std::vector<std::string>> tools[] = {{"program", {}},
+                                                                       {"machine", {"1"}}};
+    for (const auto &[out, reason] : outputs) {
+        for (const auto &[tool, args] : tools) {
+            Invocation how;
+            how.path = tool == std::string("program") ? PROGRAM_PATH : MACHINE_PATH;
+            how.args = args;
+            how.out = out;
+            RunResult r = run_tool(how, tool == std::string("program") ? "2 1 5 3 -7\n0\n"
+                                                                       : "DUP\nADD\nEND\n");
+            EXPECT_EQ(r.exit_code, 1) << tool << ", " << reason;
+            EXPECT_EQ(r.err, std::string(tool) + ": write error: " + reason + "\n");
+        }
+    }
 }
 
 // A program driving this one through pipes gets each answer without closing its input.

@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "3 0 12345678 1 -00000000 2 -87654321\n0",
                   {{{0, 12345678}, {1, 0}, {2, -87654321}, {3, 0}, {4, 0}}}},
         OrderCase{"CrLfLines", "1\r\n0 7\r\n0\r\n", {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
+        OrderCase{"ByteOrderMarkAtTheStart",
+                  "\xEF\xBB\xBF"
+                  "1 0 7\n0\n",
+                  {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},
         OrderCase{"TabsFormFeedsVerticalTabs",
                   "\t1\f0\v7\t\t0",
                   {{{0, 7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}}},

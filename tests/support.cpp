@@ -131,7 +131,6 @@ RunResult run_tool(const Invocation &how, const std::string &input) {
         lseek(file, 0, SEEK_SET);
     }
     Child child = spawn(how, file);
-    if (file >= 0) close(file);
     RunResult result;
     std::size_t written = 0;
     if (how.stall_ms > 0) usleep(static_cast<useconds_t>(how.stall_ms) * 1000);
@@ -171,6 +170,11 @@ RunResult run_tool(const Invocation &how, const std::string &input) {
         }
     }
     int status = reap(child);
+    if (file >= 0) {
+        // The tool shared the file's offset with us.
+        result.input_offset = static_cast<long>(lseek(file, 0, SEEK_CUR));
+        close(file);
+    }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;

@@ -42,6 +42,7 @@ struct RunResult {
     int exit_code = -1;     // its exit status, or -1 when a signal ended it
     int signal = 0;         // the signal that ended it, if any
     bool timed_out = false; // it was killed for taking too long
+    long input_offset = -1; // where it left a regular file on standard input
 };
 
 // Runs a tool with `input` as standard input, and waits for it at most its timeout.

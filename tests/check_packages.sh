@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the packages with cpack and checks them: the .deb and the .tar.gz each hold both tools
+# and both manual pages, and the .deb, unpacked into a scratch root, runs the example.
+# Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION   (exit 77: skipped, no dpkg-deb)
+set -euo pipefail
+build=$1 source=$2 version=$3
+command -v dpkg-deb >/dev/null || { echo "dpkg-deb is missing: skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null)
+deb=$(ls "$work"/*.deb)
+tgz=$(ls "$work"/*.tar.gz)
+echo "built $(basename "$deb") and $(basename "$tgz")"
+
+expect() { # LISTING NAME...: each name ends some line of the listing
+  local listing=$1
+  shift
+  for name in "$@"; do
+    grep -q -- "$name\$" <<<"$listing" || { echo "missing $name in:"; echo "$listing"; exit 1; }
+  done
+}
+wanted=(bin/program bin/machine share/man/man1/program.1 share/man/man1/machine.1)
+expect "$(dpkg-deb -c "$deb")" "${wanted[@]}"
+expect "$(tar -tzf "$tgz")" "${wanted[@]}"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+got=$("$root/usr/bin/program" <"$source/examples/road.in" | "$root/usr/bin/machine" 0 1 2 3 4)
+[ "$got" = "0 5 0 -7 0" ] || { echo "the packaged tools gave: $got"; exit 1; }
+"$root/usr/bin/program" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
+echo "both packages hold both tools and manual pages; the .deb runs the example"
