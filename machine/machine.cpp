@@ -167,6 +167,13 @@ inline const Command *Reader::decode(const char *&s, std::int64_t &operand) cons
         return c;
     }
     const char *digits = s + 4, *d = digits;
+    // Most operands are one digit: every x and every zero value.
+    unsigned first = static_cast<unsigned>(*digits - '0');
+    if (first < 10 && digits[1] == '\n') {
+        s = digits + 2;
+        operand = first;
+        return c;
+    }
     std::uint64_t value = 0;
     // Most values of the programs' points have nine or ten digits: the first eight are taken
     // at once.  The eight bytes are buffered whatever the line holds.
