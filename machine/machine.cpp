@@ -109,6 +109,7 @@ struct alignas(16) Command {
     std::int32_t adds;
 };
 
+// The nine commands the machine reads.
 constexpr Command commands[] = {
     {word("DUP\n"), Op::DUP, 1, 1},  {word("SWP\n"), Op::SWP, 2, 0},
     {word("MUL\n"), Op::MUL, 2, -1}, {word("DIV\n"), Op::DIV, 2, -1},
@@ -196,7 +197,7 @@ void Reader::reject(const char *s, std::uint64_t line) const {
     if (std::memcmp(s, "NUM ", 4) != 0)
         bad_line(s, line, *s == '\n' ? "an empty line inside a program" : "unknown command %", 0);
     const char *digits = s + 4, *d = digits;
-    while (*d >= '0' && *d <= '9' && d < s + LONGEST) ++d;
+    while (d < s + LONGEST && *d >= '0' && *d <= '9') ++d;
     bool number = d > digits && (*d == '\n' || d == s + LONGEST);
     if (!number || (d - digits > 1 && *digits == '0'))
         bad_line(s, line,
@@ -231,8 +232,6 @@ bool Reader::next(Program &program) {
         ++pos_;
         ++line_;
     }
-    // Every line of a program is a command: code[i] is on line first_line + i.  The cursor and
-    // the depth live in locals, which the stores of decoded commands cannot touch.
     // Decoded commands are stored through a cursor into code, which keeps its length from
     // the longest program so far and is cut to this one's at END.  Every line of a program is
     // a command: code[i] is on line first_line + i.  The cursors and the depth live in locals,
