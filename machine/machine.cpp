@@ -101,21 +101,24 @@ static std::string quote(const char *s, std::size_t len, bool cut) {
 }
 
 // A command as the decoder finds it: its first four bytes (the mnemonic and its newline, or
-// "NUM "), its operation, the values it needs on the stack and how it changes their number.
+// "NUM "), its operation, the fewest and the most values it may find on the stack, and how it
+// changes their number.
 struct alignas(16) Command {
     std::uint32_t word;
     Op op;
-    std::uint32_t needs;
+    std::uint16_t needs;
+    std::uint16_t most;
     std::int32_t adds;
 };
 
-// The nine commands the machine reads.
+// The nine commands the machine reads.  Only END limits the stack: to exactly one value.
+constexpr std::uint16_t ANY = 0xFFFF;
 constexpr Command commands[] = {
-    {word("DUP\n"), Op::DUP, 1, 1},  {word("SWP\n"), Op::SWP, 2, 0},
-    {word("MUL\n"), Op::MUL, 2, -1}, {word("DIV\n"), Op::DIV, 2, -1},
-    {word("SUB\n"), Op::SUB, 2, -1}, {word("ADD\n"), Op::ADD, 2, -1},
-    {word("NUM "), Op::NUM, 0, 1},   {word("INV\n"), Op::INV, 1, 0},
-    {word("END\n"), Op::END, 1, 0}, // and exactly one, checked apart
+    {word("DUP\n"), Op::DUP, 1, ANY, 1},  {word("SWP\n"), Op::SWP, 2, ANY, 0},
+    {word("MUL\n"), Op::MUL, 2, ANY, -1}, {word("DIV\n"), Op::DIV, 2, ANY, -1},
+    {word("SUB\n"), Op::SUB, 2, ANY, -1}, {word("ADD\n"), Op::ADD, 2, ANY, -1},
+    {word("NUM "), Op::NUM, 0, ANY, 1},   {word("INV\n"), Op::INV, 1, ANY, 0},
+    {word("END\n"), Op::END, 1, 1, 0},
 };
 
 // Where a line's first four bytes are looked up: a multiplicative hash into 16 slots, with a
@@ -242,8 +245,8 @@ bool Reader::next(Program &program) {
     const std::uint64_t first = line_;
     std::size_t depth = 1, max_depth = 1;
     const char *s = &buf_[pos_];
-    const char *ready_end =
-        buf_.data() + end_ - std::min(end_, LONGEST); // lines before it are whole
+    // Lines that start before ready_end are whole in the buffer.
+    const char *ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
     for (;;) {
         if (s > ready_end) {
             pos_ = static_cast<std::size_t>(s - buf_.data());
@@ -256,7 +259,7 @@ bool Reader::next(Program &program) {
         std::int64_t operand = 0;
         const Command *c = decode(s, operand);
         if (!c) reject(s, first + static_cast<std::size_t>(out - begin));
-        if (depth < c->needs || (c->op == Op::END && depth != 1))
+        if (depth < c->needs || depth > c->most)
             throw Fault{first + static_cast<std::size_t>(out - begin),
                         stack_short(c->op, c->needs, depth)};
         depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
@@ -328,20 +331,25 @@ static const char *word_name(int bits) {
     return bits == 32 ? "a 32-bit word" : "a 64-bit word";
 }
 
-// Throws the fault of an operation that failed on a and b (for INV, on a alone) at x.
+// The input line of a command of the program: lines are counted only for faults and traces.
+static std::uint64_t line_of(const Program &program, const Instr &instr) {
+    return program.first_line + static_cast<std::uint64_t>(&instr - program.code.data());
+}
+
+// Throws the fault of an operation of `instr` that failed on a and b (for INV, on a alone) at x.
 [[noreturn, gnu::cold, gnu::noinline]] static void
-operation_fault(Op op, std::int64_t a, std::int64_t b, int bits, bool overflow, std::uint64_t line,
-                std::int64_t x) {
-    std::string what =
-        op == Op::INV ? "INV of " + std::to_string(a)
-                      : std::to_string(a) + ' ' + command_text({op, 0}) + ' ' + std::to_string(b);
+operation_fault(const Program &program, const Instr &instr, std::int64_t a, std::int64_t b,
+                int bits, bool overflow, std::int64_t x) {
+    std::string what = instr.op == Op::INV ? "INV of " + std::to_string(a)
+                                           : std::to_string(a) + ' ' + command_text(instr) + ' ' +
+                                                 std::to_string(b);
     if (overflow)
         what += std::string(" overflows ") + word_name(bits);
     else if (b == 0)
         what += " is a division by zero";
     else
         what += " leaves a remainder of " + std::to_string(a % b);
-    throw Fault{line, "at x = " + std::to_string(x) + ": " + what};
+    throw Fault{line_of(program, instr), "at x = " + std::to_string(x) + ": " + what};
 }
 
 // Replaces the two top rows, a and b (the top), by a op b, x by x.  Each value is checked
@@ -350,7 +358,8 @@ operation_fault(Op op, std::int64_t a, std::int64_t b, int bits, bool overflow, 
 // fits in one.
 template <typename Word, std::size_t Lanes>
 [[gnu::always_inline]] inline void binary(Rows<Lanes> &rows, Op op, const Rules &rules,
-                                          std::uint64_t line, const std::int64_t *xs) {
+                                          const Program &program, const Instr &instr,
+                                          const std::int64_t *xs) {
     std::int64_t *a = rows.peek(1);
     const std::int64_t *b = rows.peek(0);
     for (std::size_t i = 0; i < Lanes; ++i) {
@@ -373,7 +382,8 @@ template <typename Word, std::size_t Lanes>
             break;
         default: break;
         }
-        if (overflow || inexact) operation_fault(op, a[i], b[i], rules.bits, overflow, line, xs[i]);
+        if (overflow || inexact)
+            operation_fault(program, instr, a[i], b[i], rules.bits, overflow, xs[i]);
         a[i] = r;
     }
     rows.pop();
@@ -381,13 +391,14 @@ template <typename Word, std::size_t Lanes>
 
 // Negates the top row, x by x.
 template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, const Rules &rules, std::uint64_t line,
+[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, const Rules &rules,
+                                          const Program &program, const Instr &instr,
                                           const std::int64_t *xs) {
     std::int64_t *t = rows.peek(0);
     for (std::size_t i = 0; i < Lanes; ++i) {
         Word r;
         if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
-            operation_fault(Op::INV, t[i], 0, rules.bits, true, line, xs[i]);
+            operation_fault(program, instr, t[i], 0, rules.bits, true, xs[i]);
         t[i] = r;
     }
 }
@@ -398,17 +409,15 @@ static void execute(const Program &program, const Rules &rules, std::int64_t *bo
                     const std::int64_t *xs, std::int64_t *results, Tracer *tracer) {
     Rows<Lanes> rows{bottom};
     for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = xs[i];
-    const Instr *code = program.code.data();
     for (const Instr &instr : program.code) {
-        // The input line of the command, for faults and the trace.
-        std::uint64_t line = program.first_line + static_cast<std::uint64_t>(&instr - code);
+        if (instr.op > Op::END) __builtin_unreachable(); // the reader makes no other operation
         switch (instr.op) {
         case Op::NUM: {
             std::int64_t *top = rows.push();
             for (std::size_t i = 0; i < Lanes; ++i) top[i] = instr.operand;
             break;
         }
-        case Op::INV: negate<Word>(rows, rules, line, xs); break;
+        case Op::INV: negate<Word>(rows, rules, program, instr, xs); break;
         case Op::DUP: {
             std::int64_t *copy = rows.push();
             for (std::size_t i = 0; i < Lanes; ++i) copy[i] = copy[i - Lanes];
@@ -419,19 +428,18 @@ static void execute(const Program &program, const Rules &rules, std::int64_t *bo
             for (std::size_t i = 0; i < Lanes; ++i) std::swap(a[i], b[i]);
             break;
         }
-        case Op::MUL: binary<Word>(rows, Op::MUL, rules, line, xs); break;
-        case Op::DIV: binary<Word>(rows, Op::DIV, rules, line, xs); break;
-        case Op::SUB: binary<Word>(rows, Op::SUB, rules, line, xs); break;
-        case Op::ADD: binary<Word>(rows, Op::ADD, rules, line, xs); break;
+        case Op::MUL: binary<Word>(rows, Op::MUL, rules, program, instr, xs); break;
+        case Op::DIV: binary<Word>(rows, Op::DIV, rules, program, instr, xs); break;
+        case Op::SUB: binary<Word>(rows, Op::SUB, rules, program, instr, xs); break;
+        case Op::ADD: binary<Word>(rows, Op::ADD, rules, program, instr, xs); break;
         case Op::END:
             for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
             break;
-        default: __builtin_unreachable(); // the reader makes no other operation
         }
         if constexpr (Lanes == 1) // only a single x is traced
             if (tracer)
-                tracer->step(line, instr, bottom, static_cast<std::size_t>(rows.top - bottom) + 1);
-        ++line;
+                tracer->step(line_of(program, instr), instr, bottom,
+                             static_cast<std::size_t>(rows.top - bottom) + 1);
     }
 }
 
