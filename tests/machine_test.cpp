@@ -259,6 +259,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1, line 4: at x = 3: 1 DIV 0 is a division by zero"}),
     [](const auto &row) { return row.param.name; });
 
+// The reader asks for more input wherever a line is cut: fed one byte at a time, it reads the
+// same programs, and names the same line for a fault, as from whole text.
+TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
+    std::string text = "\xEF\xBB\xBF\n" + road_program() +
+                       "\nNUM 1234567890123\nADD\nEND\nDUP\nNUM " + std::string(40, '7') +
+                       "\nEND\n";
+    machine::Rules rules;
+    std::size_t at = 0;
+    machine::Reader trickle(rules, [&](char *buf, std::size_t) {
+        if (at == text.size()) return std::size_t{0};
+        *buf = text[at++];
+        return std::size_t{1};
+    });
+    machine::Reader whole = text_reader(text, rules);
+    machine::Program a, b;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(trickle.next(a));
+        ASSERT_TRUE(whole.next(b));
+        EXPECT_EQ(a.first_line, b.first_line);
+        EXPECT_EQ(a.max_depth, b.max_depth);
+        ASSERT_EQ(a.code.size(), b.code.size());
+        for (std::size_t j = 0; j < a.code.size(); ++j) {
+            EXPECT_EQ(a.code[j].op, b.code[j].op) << "command " << j;
+            EXPECT_EQ(a.code[j].operand, b.code[j].operand) << "command " << j;
+        }
+    }
+    EXPECT_EQ(b.code[0].operand, 1234567890123);
+    for (machine::Reader *reader : {&trickle, &whole}) {
+        try {
+            reader->next(a);
+            ADD_FAILURE() << "no fault";
+        } catch (const machine::Fault &fault) {
+            EXPECT_EQ(fault.line, 129u);
+            EXPECT_EQ(fault.reason, "NUM operand \"" + std::string(24, '7') +
+                                        "\"... does not fit in a 64-bit word");
+        }
+    }
+}
+
 // A process driving both tools through pipes gets each case's results before it sends more.
 TEST(Machine, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
     Child program = spawn_program();
