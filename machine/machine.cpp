@@ -25,7 +25,7 @@ Reader::Reader(Rules rules, Source source)
     : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + PADDING) {}
 
 // Moves what is left of the buffer to its start and appends what the source gives.
-bool Reader::refill() {
+void Reader::refill() {
     std::size_t rest = end_ - pos_;
     std::memmove(buf_.data(), buf_.data() + pos_, rest);
     pos_ = 0;
@@ -34,7 +34,6 @@ bool Reader::refill() {
     end_ += n;
     ended_ = n == 0;
     buf_[end_] = '\n'; // stops a scan of digits at the end of the input read
-    return n > 0;
 }
 
 // Makes a whole line, or at least LONGEST bytes of one, ready at pos_, reading more input only

@@ -65,7 +65,7 @@ class Reader {
 
   private:
     bool more_ready();
-    bool refill();
+    void refill();
     const Command *decode(const char *&s, std::int64_t &operand) const;
     [[noreturn]] void reject(const char *s, std::uint64_t line) const;
     [[noreturn]] void bad_line(const char *s, std::uint64_t line, const char *why,
@@ -106,10 +106,6 @@ class Machine {
              Tracer *tracer = nullptr);
 
   private:
-    template <typename Word>
-    void execute(const Program &program, const std::int64_t *xs, std::size_t n,
-                 std::int64_t *results, Tracer *tracer);
-
     Rules rules_;
     std::vector<std::int64_t> stack_; // room for the rows of the longest run so far
 };

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -182,11 +181,13 @@ Options parse_arguments(int argc, char **argv) {
         } else if (arg == "--") {
             options_end = true;
         } else if (arg == "--help") {
-            std::fputs(usage, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+            put(usage, sizeof usage - 1);
+            flush_output();
+            std::exit(0);
         } else if (arg == "--version") {
-            std::fputs("machine " PROGRAM_VERSION "\n", stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+            put("machine " PROGRAM_VERSION "\n");
+            flush_output();
+            std::exit(0);
         } else if (arg == "--exact") {
             options.rules.exact = true;
         } else if (arg == "--trace") {
@@ -233,6 +234,7 @@ struct TraceOutput : machine::Tracer {
 
 } // namespace
 
+// Reads programs until the input ends and runs each at every X.
 int main(int argc, char **argv) {
     Options options = parse_arguments(argc, argv);
     machine::Reader reader(options.rules, read_input);
