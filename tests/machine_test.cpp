@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -295,6 +296,51 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
             EXPECT_EQ(fault.reason, "NUM operand \"" + std::string(24, '7') +
                                         "\"... does not fit in a 64-bit word");
         }
+    }
+}
+
+// Seeded random byte edits of valid programs never crash or hang the machine: it ends with a
+// whole line of results for each program it ran, and with one fault line exactly when it
+// fails.
+TEST(Machine, EditedProgramsEndCleanly) {
+    const std::string programs = run_program("2 1 5 3 -7\n1 4 9\n5 0 1 7 2 8 3 9 4 10 5\n0\n").out;
+    const char bytes[] = {'D', 'U', 'P', 'N', 'M', 'E', ' ', '\n', '0', '9', '-', '\0'};
+    const std::vector<std::vector<std::string>> options = {
+        {"0", "3", "-2"}, {"--exact", "0", "3", "-2"}, {"--bits", "32", "0", "3", "-2"}};
+    for (int seed = 1; seed <= 300; ++seed) {
+        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+        std::string input = programs;
+        int edits = std::uniform_int_distribution<int>(1, 4)(rng);
+        for (int e = 0; e < edits; ++e) {
+            std::size_t at = std::uniform_int_distribution<std::size_t>(0, input.size() - 1)(rng);
+            char byte = bytes[std::uniform_int_distribution<std::size_t>(0, sizeof bytes - 1)(rng)];
+            switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+            case 0: input[at] = byte; break;
+            case 1: input.insert(at, 1, byte); break;
+            default: input.erase(at, 1);
+            }
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RunResult r = run_machine(options[static_cast<std::size_t>(seed) % options.size()], input);
+        ASSERT_FALSE(r.timed_out);
+        ASSERT_EQ(r.signal, 0);
+        ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
+        EXPECT_EQ(r.exit_code == 0, r.err.empty()) << r.err;
+        if (!r.err.empty()) {
+            EXPECT_EQ(r.err.rfind("machine: program ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(", line "), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        }
+        // Every line written holds three results.
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            long long value;
+            int count = 0;
+            while (fields >> value) ++count;
+            EXPECT_TRUE(count == 3 && fields.eof()) << line;
+        }
+        EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
     }
 }
 
