@@ -151,22 +151,13 @@ bool is_error_line(const std::string &err) {
 // Seeded random byte edits of valid inputs never crash or hang the program, and never leave
 // a partial program on standard output.
 TEST(Mutation, EditedInputsEndCleanly) {
-    const char bytes[] = {'0', '1', '5', '9', '-', '+', ' ', '\n', '\r', '\t', 'x', '.', '\0'};
+    const std::string bytes = {'0', '1', '5', '9', '-', '+', ' ', '\n', '\r', '\t', 'x', '.', '\0'};
     for (int seed = 1; seed <= 300; ++seed) {
         std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
         std::vector<Points> cases;
         for (int i = 0; i < 4; ++i) cases.push_back(random_case(rng));
         std::string input = format_input(cases);
-        int edits = std::uniform_int_distribution<int>(1, 4)(rng);
-        for (int e = 0; e < edits && !input.empty(); ++e) {
-            std::size_t at = std::uniform_int_distribution<std::size_t>(0, input.size() - 1)(rng);
-            char byte = bytes[std::uniform_int_distribution<std::size_t>(0, sizeof bytes - 1)(rng)];
-            switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
-            case 0: input[at] = byte; break;
-            case 1: input.insert(at, 1, byte); break;
-            default: input.erase(at, 1);
-            }
-        }
+        edit_randomly(input, rng, bytes);
         SCOPED_TRACE("seed " + std::to_string(seed));
         RunResult r = run_program(input);
         ASSERT_FALSE(r.timed_out);

@@ -3,20 +3,12 @@
 #include "support.hpp"
 
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
-
-std::string read_file(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string road_program() {
     return run_program(read_file(EXAMPLES_DIR "/road.in")).out;
@@ -304,22 +296,13 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
 // fails.
 TEST(Machine, EditedProgramsEndCleanly) {
     const std::string programs = run_program("2 1 5 3 -7\n1 4 9\n5 0 1 7 2 8 3 9 4 10 5\n0\n").out;
-    const char bytes[] = {'D', 'U', 'P', 'N', 'M', 'E', ' ', '\n', '0', '9', '-', '\0'};
+    const std::string bytes = {'D', 'U', 'P', 'N', 'M', 'E', ' ', '\n', '0', '9', '-', '\0'};
     const std::vector<std::vector<std::string>> options = {
         {"0", "3", "-2"}, {"--exact", "0", "3", "-2"}, {"--bits", "32", "0", "3", "-2"}};
     for (int seed = 1; seed <= 300; ++seed) {
         std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
         std::string input = programs;
-        int edits = std::uniform_int_distribution<int>(1, 4)(rng);
-        for (int e = 0; e < edits; ++e) {
-            std::size_t at = std::uniform_int_distribution<std::size_t>(0, input.size() - 1)(rng);
-            char byte = bytes[std::uniform_int_distribution<std::size_t>(0, sizeof bytes - 1)(rng)];
-            switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
-            case 0: input[at] = byte; break;
-            case 1: input.insert(at, 1, byte); break;
-            default: input.erase(at, 1);
-            }
-        }
+        edit_randomly(input, rng, bytes);
         SCOPED_TRACE("seed " + std::to_string(seed));
         RunResult r = run_machine(options[static_cast<std::size_t>(seed) % options.size()], input);
         ASSERT_FALSE(r.timed_out);

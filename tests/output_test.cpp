@@ -4,18 +4,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
-
-std::string read_file(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(Output, RoadExampleMatchesItsFixtureByteForByte) {
     RunResult r = run_program(read_file(EXAMPLES_DIR "/road.in"));

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
@@ -180,6 +181,13 @@ RunResult run_tool(const Invocation &how, const std::string &input) {
     return result;
 }
 
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 std::vector<std::vector<std::string>> split_programs(const std::string &out, std::string *rest) {
     std::vector<std::vector<std::string>> programs;
     std::vector<std::string> current;
@@ -252,6 +260,19 @@ Points random_case(std::mt19937_64 &rng) {
         points.push_back({xs[static_cast<std::size_t>(i)], y});
     }
     return points;
+}
+
+void edit_randomly(std::string &text, std::mt19937_64 &rng, const std::string &bytes) {
+    int edits = std::uniform_int_distribution<int>(1, 4)(rng);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(rng);
+        char byte = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng)];
+        switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(at, 1, byte); break;
+        default: text.erase(at, 1);
+        }
+    }
 }
 
 machine::Reader text_reader(const std::string &text, machine::Rules rules) {

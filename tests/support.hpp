@@ -66,6 +66,9 @@ std::string read_until(int fd, const std::string &text, int timeout_ms);
 // Waits for the child to end; its exit status, or -1 when a signal ended it.
 int wait_child(Child &child);
 
+// The whole contents of a file.
+std::string read_file(const std::string &path);
+
 // ---- The program's output ----
 
 // Splits standard output into programs, each a list of lines ending with END; the empty line
@@ -94,6 +97,10 @@ Points random_case(std::mt19937_64 &rng);
 
 // A reader of the programs in `text`, which must outlive it.
 machine::Reader text_reader(const std::string &text, machine::Rules rules = {});
+
+// Makes 1 to 4 random edits to `text`: a byte replaced by, or a byte inserted from, `bytes`,
+// or a byte removed.
+void edit_randomly(std::string &text, std::mt19937_64 &rng, const std::string &bytes);
 
 // Fails the current test unless `program`, run with `rules`, leaves each point's value at its
 // x, keeps the stack within nine values and has 120 to 125 command lines.
