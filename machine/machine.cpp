@@ -100,24 +100,22 @@ static std::string quote(const char *s, std::size_t len, bool cut) {
 }
 
 // A command as the decoder finds it: its first four bytes (the mnemonic and its newline, or
-// "NUM "), its operation, the fewest and the most values it may find on the stack, and how it
-// changes their number.
+// "NUM "), its operation, how many values it needs on the stack, and how it changes their
+// number.
 struct alignas(16) Command {
     std::uint32_t word;
     Op op;
-    std::uint16_t needs;
-    std::uint16_t most;
+    std::uint32_t needs;
     std::int32_t adds;
 };
 
-// The nine commands the machine reads.  Only END limits the stack: to exactly one value.
-constexpr std::uint16_t ANY = 0xFFFF;
+// The nine commands the machine reads.  END needs exactly one value, which read() checks.
 constexpr Command commands[] = {
-    {word("DUP\n"), Op::DUP, 1, ANY, 1},  {word("SWP\n"), Op::SWP, 2, ANY, 0},
-    {word("MUL\n"), Op::MUL, 2, ANY, -1}, {word("DIV\n"), Op::DIV, 2, ANY, -1},
-    {word("SUB\n"), Op::SUB, 2, ANY, -1}, {word("ADD\n"), Op::ADD, 2, ANY, -1},
-    {word("NUM "), Op::NUM, 0, ANY, 1},   {word("INV\n"), Op::INV, 1, ANY, 0},
-    {word("END\n"), Op::END, 1, 1, 0},
+    {word("DUP\n"), Op::DUP, 1, 1},  {word("SWP\n"), Op::SWP, 2, 0},
+    {word("MUL\n"), Op::MUL, 2, -1}, {word("DIV\n"), Op::DIV, 2, -1},
+    {word("SUB\n"), Op::SUB, 2, -1}, {word("ADD\n"), Op::ADD, 2, -1},
+    {word("NUM "), Op::NUM, 0, 1},   {word("INV\n"), Op::INV, 1, 0},
+    {word("END\n"), Op::END, 1, 0},
 };
 
 // Where a line's first four bytes are looked up: a multiplicative hash into 16 slots, with a
@@ -220,7 +218,24 @@ void Reader::reject(const char *s, std::uint64_t line) const {
     return reason + " on the stack, it holds " + std::to_string(depth);
 }
 
+// What read() does with each command it decodes when the program is not run as it is read.
+struct Unrun {
+    void start() {}
+    void deeper(std::size_t) {}
+    void operator()(const Instr &) {}
+};
+
 bool Reader::next(Program &program) {
+    Unrun nothing;
+    return read(program, nothing);
+}
+
+// Reads, checks and decodes the next program, as next(program) does, and hands each command to
+// `step` as soon as it is decoded.  The step is a copy, whose members the stores of decoded
+// commands and values cannot touch.  step.start() comes before the program's first command, and
+// step.deeper(d) before the first command that leaves d values on the stack.
+template <typename Step>
+bool Reader::read(Program &program, Step step) {
     if (!started_) {
         // A byte-order mark, as some editors write, is not a line of the program.
         started_ = true;
@@ -242,10 +257,12 @@ bool Reader::next(Program &program) {
     code.resize(code.capacity());
     Instr *begin = code.data(), *out = begin, *out_end = begin + code.size();
     const std::uint64_t first = line_;
+    program.first_line = first; // for the faults of a run that goes along
     std::size_t depth = 1, max_depth = 1;
     const char *s = &buf_[pos_];
     // Lines that start before ready_end are whole in the buffer.
     const char *ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
+    step.start();
     for (;;) {
         if (s > ready_end) {
             pos_ = static_cast<std::size_t>(s - buf_.data());
@@ -258,11 +275,14 @@ bool Reader::next(Program &program) {
         std::int64_t operand = 0;
         const Command *c = decode(s, operand);
         if (!c) reject(s, first + static_cast<std::size_t>(out - begin));
-        if (depth < c->needs || depth > c->most)
+        if (depth < c->needs)
             throw Fault{first + static_cast<std::size_t>(out - begin),
                         stack_short(c->op, c->needs, depth)};
         depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
-        max_depth = std::max(max_depth, depth);
+        if (depth > max_depth) {
+            max_depth = depth;
+            step.deeper(depth);
+        }
         if (out == out_end) {
             std::size_t used = code.size();
             code.resize(std::max<std::size_t>(128, 2 * used));
@@ -270,8 +290,14 @@ bool Reader::next(Program &program) {
             out = begin + used;
             out_end = begin + code.size();
         }
-        *out++ = {c->op, operand};
-        if (c->op == Op::END) break;
+        *out = {c->op, operand};
+        step(*out++);
+        if (c->op == Op::END) {
+            if (depth != 1)
+                throw Fault{first + static_cast<std::size_t>(out - begin) - 1,
+                            stack_short(Op::END, 1, depth)};
+            break;
+        }
     }
     code.resize(static_cast<std::size_t>(out - begin));
     program.first_line = first;
@@ -335,30 +361,46 @@ static std::uint64_t line_of(const Program &program, const Instr &instr) {
     return program.first_line + static_cast<std::uint64_t>(&instr - program.code.data());
 }
 
-// Throws the fault of an operation of `instr` that failed on a and b (for INV, on a alone) at x.
-[[noreturn, gnu::cold, gnu::noinline]] static void
-operation_fault(const Program &program, const Instr &instr, std::int64_t a, std::int64_t b,
-                int bits, bool overflow, std::int64_t x) {
+// The lane of no x: no fault yet.
+constexpr std::size_t NO_LANE = SIZE_MAX;
+
+// What a run knows besides its rows: the rules, the program and its x, for messages, and the
+// first fault met.  Each x runs in a lane of its own, and its values depend on no other x, so
+// the fault that running the x one by one, in order, would meet first is the first fault of
+// the lowest lane that faults.  A lane goes on after its fault with whatever value it was
+// left, which no operation trusts: each checks its operands again.
+struct Run {
+    const Rules &rules;
+    const Program &program;
+    const std::int64_t *xs;
+    std::size_t lane = NO_LANE; // the lowest lane that has faulted
+    Fault fault;                // that lane's first fault
+};
+
+// Notes the fault of an operation of `instr` that failed on a and b (for INV, on a alone) in
+// `lane`, unless a lower lane, or this one, has faulted before.
+[[gnu::cold, gnu::noinline]] static void operation_fault(Run &run, std::size_t lane,
+                                                         const Instr &instr, std::int64_t a,
+                                                         std::int64_t b, bool overflow) {
+    if (lane >= run.lane) return;
     std::string what = instr.op == Op::INV ? "INV of " + std::to_string(a)
                                            : std::to_string(a) + ' ' + command_text(instr) + ' ' +
                                                  std::to_string(b);
     if (overflow)
-        what += std::string(" overflows ") + word_name(bits);
+        what += std::string(" overflows ") + word_name(run.rules.bits);
     else if (b == 0)
         what += " is a division by zero";
     else
         what += " leaves a remainder of " + std::to_string(a % b);
-    throw Fault{line_of(program, instr), "at x = " + std::to_string(x) + ": " + what};
+    run.lane = lane;
+    run.fault =
+        Fault{line_of(run.program, instr), "at x = " + std::to_string(run.xs[lane]) + ": " + what};
 }
 
-// Replaces the two top rows, a and b (the top), by a op b, x by x.  Each value is checked
-// before it is replaced, and b's row is popped only once every x has passed.  Word is the
-// machine's word: each operation's builtin computes the exact result and tells whether it
-// fits in one.
+// Replaces the two top rows, a and b (the top), by a op b, x by x.  Word is the machine's
+// word: each operation's builtin computes the exact result and tells whether it fits in one.
 template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void binary(Rows<Lanes> &rows, Op op, const Rules &rules,
-                                          const Program &program, const Instr &instr,
-                                          const std::int64_t *xs) {
+[[gnu::always_inline]] inline void binary(Rows<Lanes> &rows, Op op, Run &run, const Instr &instr) {
     std::int64_t *a = rows.peek(1);
     const std::int64_t *b = rows.peek(0);
     for (std::size_t i = 0; i < Lanes; ++i) {
@@ -376,13 +418,12 @@ template <typename Word, std::size_t Lanes>
                 overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
             } else {
                 r = static_cast<Word>(a[i] / b[i]);
-                inexact = rules.exact && a[i] % b[i] != 0;
+                inexact = run.rules.exact && a[i] % b[i] != 0;
             }
             break;
         default: break;
         }
-        if (overflow || inexact)
-            operation_fault(program, instr, a[i], b[i], rules.bits, overflow, xs[i]);
+        if (overflow || inexact) operation_fault(run, i, instr, a[i], b[i], overflow);
         a[i] = r;
     }
     rows.pop();
@@ -390,55 +431,62 @@ template <typename Word, std::size_t Lanes>
 
 // Negates the top row, x by x.
 template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, const Rules &rules,
-                                          const Program &program, const Instr &instr,
-                                          const std::int64_t *xs) {
+[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, Run &run, const Instr &instr) {
     std::int64_t *t = rows.peek(0);
     for (std::size_t i = 0; i < Lanes; ++i) {
         Word r;
         if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
-            operation_fault(program, instr, t[i], 0, rules.bits, true, xs[i]);
+            operation_fault(run, i, instr, t[i], 0, true);
         t[i] = r;
     }
 }
 
-// Runs the program once for Lanes x together, on a stack at `bottom`: one dispatch per command.
+// Executes one command on the rows of Lanes x.  END copies the result of each x to results.
 template <typename Word, std::size_t Lanes>
-static void execute(const Program &program, const Rules &rules, std::int64_t *bottom,
-                    const std::int64_t *xs, std::int64_t *results, Tracer *tracer) {
+[[gnu::always_inline]] inline void step(Rows<Lanes> &rows, const Instr &instr, Run &run,
+                                        std::int64_t *results) {
+    if (instr.op > Op::END) __builtin_unreachable(); // the reader makes no other operation
+    switch (instr.op) {
+    case Op::NUM: {
+        std::int64_t *top = rows.push();
+        for (std::size_t i = 0; i < Lanes; ++i) top[i] = instr.operand;
+        break;
+    }
+    case Op::INV: negate<Word>(rows, run, instr); break;
+    case Op::DUP: {
+        std::int64_t *copy = rows.push();
+        for (std::size_t i = 0; i < Lanes; ++i) copy[i] = copy[i - Lanes];
+        break;
+    }
+    case Op::SWP: {
+        std::int64_t *b = rows.peek(0), *a = rows.peek(1);
+        for (std::size_t i = 0; i < Lanes; ++i) std::swap(a[i], b[i]);
+        break;
+    }
+    case Op::MUL: binary<Word>(rows, Op::MUL, run, instr); break;
+    case Op::DIV: binary<Word>(rows, Op::DIV, run, instr); break;
+    case Op::SUB: binary<Word>(rows, Op::SUB, run, instr); break;
+    case Op::ADD: binary<Word>(rows, Op::ADD, run, instr); break;
+    case Op::END:
+        for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
+        break;
+    }
+}
+
+// Runs the program once for Lanes x together, on a stack at `bottom`: one dispatch per command.
+// A trace (of a single x) ends before the command that faults.
+template <typename Word, std::size_t Lanes>
+static void execute(Run &run, std::int64_t *bottom, std::int64_t *results, Tracer *tracer) {
     Rows<Lanes> rows{bottom};
-    for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = xs[i];
-    for (const Instr &instr : program.code) {
-        if (instr.op > Op::END) __builtin_unreachable(); // the reader makes no other operation
-        switch (instr.op) {
-        case Op::NUM: {
-            std::int64_t *top = rows.push();
-            for (std::size_t i = 0; i < Lanes; ++i) top[i] = instr.operand;
-            break;
-        }
-        case Op::INV: negate<Word>(rows, rules, program, instr, xs); break;
-        case Op::DUP: {
-            std::int64_t *copy = rows.push();
-            for (std::size_t i = 0; i < Lanes; ++i) copy[i] = copy[i - Lanes];
-            break;
-        }
-        case Op::SWP: {
-            std::int64_t *b = rows.peek(0), *a = rows.peek(1);
-            for (std::size_t i = 0; i < Lanes; ++i) std::swap(a[i], b[i]);
-            break;
-        }
-        case Op::MUL: binary<Word>(rows, Op::MUL, rules, program, instr, xs); break;
-        case Op::DIV: binary<Word>(rows, Op::DIV, rules, program, instr, xs); break;
-        case Op::SUB: binary<Word>(rows, Op::SUB, rules, program, instr, xs); break;
-        case Op::ADD: binary<Word>(rows, Op::ADD, rules, program, instr, xs); break;
-        case Op::END:
-            for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
-            break;
-        }
+    for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = run.xs[i];
+    for (const Instr &instr : run.program.code) {
+        step<Word>(rows, instr, run, results);
         if constexpr (Lanes == 1) // only a single x is traced
-            if (tracer)
-                tracer->step(line_of(program, instr), instr, bottom,
+            if (tracer) {
+                if (run.lane != NO_LANE) return;
+                tracer->step(line_of(run.program, instr), instr, bottom,
                              static_cast<std::size_t>(rows.top - bottom) + 1);
+            }
     }
 }
 
@@ -447,19 +495,18 @@ constexpr std::size_t GROUP = 8;
 
 // Runs the program for a group of 1 to GROUP x, with the width of the group known when compiled.
 template <typename Word>
-static void execute_group(const Program &program, const Rules &rules, std::int64_t *bottom,
-                          const std::int64_t *xs, std::size_t n, std::int64_t *results,
+static void execute_group(Run &run, std::int64_t *bottom, std::size_t n, std::int64_t *results,
                           Tracer *tracer) {
     static_assert(GROUP == 8, "one case for each width of group");
     switch (n) {
-    case 1: return execute<Word, 1>(program, rules, bottom, xs, results, tracer);
-    case 2: return execute<Word, 2>(program, rules, bottom, xs, results, tracer);
-    case 3: return execute<Word, 3>(program, rules, bottom, xs, results, tracer);
-    case 4: return execute<Word, 4>(program, rules, bottom, xs, results, tracer);
-    case 5: return execute<Word, 5>(program, rules, bottom, xs, results, tracer);
-    case 6: return execute<Word, 6>(program, rules, bottom, xs, results, tracer);
-    case 7: return execute<Word, 7>(program, rules, bottom, xs, results, tracer);
-    case 8: return execute<Word, 8>(program, rules, bottom, xs, results, tracer);
+    case 1: return execute<Word, 1>(run, bottom, results, tracer);
+    case 2: return execute<Word, 2>(run, bottom, results, tracer);
+    case 3: return execute<Word, 3>(run, bottom, results, tracer);
+    case 4: return execute<Word, 4>(run, bottom, results, tracer);
+    case 5: return execute<Word, 5>(run, bottom, results, tracer);
+    case 6: return execute<Word, 6>(run, bottom, results, tracer);
+    case 7: return execute<Word, 7>(run, bottom, results, tracer);
+    case 8: return execute<Word, 8>(run, bottom, results, tracer);
     }
 }
 
@@ -472,23 +519,77 @@ void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n,
     }
     std::size_t rows = program.max_depth * std::min(n, GROUP);
     if (stack_.size() < rows) stack_.resize(rows);
-    try {
-        for (std::size_t at = 0; at < n; at += GROUP) {
-            std::size_t group = std::min(n - at, GROUP);
-            if (rules_.bits == 32)
-                execute_group<std::int32_t>(program, rules_, stack_.data(), xs + at, group,
-                                            results + at, tracer);
-            else
-                execute_group<std::int64_t>(program, rules_, stack_.data(), xs + at, group,
-                                            results + at, tracer);
-        }
-    } catch (const Fault &) {
-        if (n == 1) throw;
-        // Run together, the x fault at the line first reached by any of them; the fault to
-        // report is the one the first x meets, as if each had run alone, in order.
-        for (std::size_t i = 0; i < n; ++i) run(program, xs + i, 1, results + i);
-        throw;
+    for (std::size_t at = 0; at < n; at += GROUP) {
+        std::size_t group = std::min(n - at, GROUP);
+        Run run{rules_, program, xs + at, NO_LANE, {}};
+        if (rules_.bits == 32)
+            execute_group<std::int32_t>(run, stack_.data(), group, results + at, tracer);
+        else
+            execute_group<std::int64_t>(run, stack_.data(), group, results + at, tracer);
+        if (run.lane != NO_LANE) throw run.fault;
     }
+}
+
+// ---- Running programs as they are read ----
+
+// Runs each command of a program for Lanes x as the reader decodes it, on the machine's stack.
+template <typename Word, std::size_t Lanes>
+struct Stepper {
+    Run &run;
+    std::vector<std::int64_t> &stack;
+    std::int64_t *results;
+    Rows<Lanes> rows{nullptr};
+
+    void start() {
+        if (stack.empty()) stack.resize(16 * Lanes);
+        rows.top = stack.data();
+        for (std::size_t i = 0; i < Lanes; ++i) rows.top[i] = run.xs[i];
+    }
+
+    void deeper(std::size_t depth) {
+        if (depth * Lanes <= stack.size()) return;
+        std::size_t top = static_cast<std::size_t>(rows.top - stack.data());
+        stack.resize(2 * depth * Lanes);
+        rows.top = stack.data() + top;
+    }
+
+    [[gnu::always_inline]] void operator()(const Instr &instr) {
+        step<Word>(rows, instr, run, results);
+    }
+};
+
+bool Reader::next(Program &program, Machine &machine, const std::int64_t *xs, std::size_t n,
+                  std::int64_t *results) {
+    if (n == 0) return next(program);
+    std::size_t group = std::min(n, GROUP);
+    Run run{machine.rules_, program, xs, NO_LANE, {}};
+    bool more = false;
+    // Reads the program with a Stepper for the word and the width of the first group.
+    auto read_running = [&](auto word, auto lanes) {
+        Stepper<decltype(word), decltype(lanes)::value> stepper{run, machine.stack_, results};
+        more = read(program, stepper);
+    };
+    auto with_word = [&](auto lanes) {
+        if (rules_.bits == 32)
+            read_running(std::int32_t{}, lanes);
+        else
+            read_running(std::int64_t{}, lanes);
+    };
+    static_assert(GROUP == 8, "one case for each width of group");
+    switch (group) {
+    case 1: with_word(std::integral_constant<std::size_t, 1>{}); break;
+    case 2: with_word(std::integral_constant<std::size_t, 2>{}); break;
+    case 3: with_word(std::integral_constant<std::size_t, 3>{}); break;
+    case 4: with_word(std::integral_constant<std::size_t, 4>{}); break;
+    case 5: with_word(std::integral_constant<std::size_t, 5>{}); break;
+    case 6: with_word(std::integral_constant<std::size_t, 6>{}); break;
+    case 7: with_word(std::integral_constant<std::size_t, 7>{}); break;
+    case 8: with_word(std::integral_constant<std::size_t, 8>{}); break;
+    }
+    if (!more) return false;
+    if (run.lane != NO_LANE) throw run.fault;
+    if (n > group) machine.run(program, xs + group, n - group, results + group);
+    return true;
 }
 
 } // namespace machine

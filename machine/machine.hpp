@@ -47,6 +47,8 @@ struct Program {
 // A command as the reader looks it up.
 struct Command;
 
+class Machine;
+
 // Reads programs from text that arrives in pieces, one command per line; empty lines may stand
 // between programs.  A UTF-8 byte-order mark at the very start is skipped.
 class Reader {
@@ -63,7 +65,16 @@ class Reader {
     // the reader waits.
     bool next(Program &program);
 
+    // Reads the next program as next(program) does and runs it at each of xs[0..n) as
+    // machine.run(program, xs, n, results) would, but each command as soon as it is decoded,
+    // rather than in a second pass over the program.  The program's own faults come first:
+    // it is read to its END before a fault of the run is thrown.
+    bool next(Program &program, Machine &machine, const std::int64_t *xs, std::size_t n,
+              std::int64_t *results);
+
   private:
+    template <typename Step>
+    bool read(Program &program, Step step);
     bool more_ready();
     void refill();
     const Command *decode(const char *&s, std::int64_t &operand) const;
@@ -106,6 +117,8 @@ class Machine {
              Tracer *tracer = nullptr);
 
   private:
+    friend class Reader; // runs programs as it reads them, on this machine's stack
+
     Rules rules_;
     std::vector<std::int64_t> stack_; // room for the rows of the longest run so far
 };

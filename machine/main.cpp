@@ -244,7 +244,9 @@ int main(int argc, char **argv) {
     TraceOutput tracer;
     std::uint64_t count = 0; // the number of the program being read or run, from 1
     try {
-        while (++count, reader.next(program)) {
+        while (++count, options.trace ? reader.next(program)
+                                      : reader.next(program, machine, options.xs.data(),
+                                                    options.xs.size(), results.data())) {
             if (options.trace) {
                 for (std::int64_t &x : options.xs) {
                     put("program " + std::to_string(count) + ", x = " + std::to_string(x) + "\n");
@@ -252,7 +254,6 @@ int main(int argc, char **argv) {
                 }
                 continue;
             }
-            machine.run(program, options.xs.data(), options.xs.size(), results.data());
             for (std::size_t i = 0; i < results.size(); ++i)
                 put_number(i > 0 ? ' ' : 0, results[i]);
             if (options.stats) {

@@ -91,7 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "NUM 2147483647\nADD\nEND\n",
                 "-1\n"},
         // Overflows a 32-bit word, but not a 64-bit one.
-        RunCase{"SquareBeyond32Bits", {"65536"}, "DUP\nMUL\nEND\n", "4294967296\n"}),
+        RunCase{"SquareBeyond32Bits", {"65536"}, "DUP\nMUL\nEND\n", "4294967296\n"},
+        // The stack has no limit of its own: 70,000 values, more than 16 bits can count.
+        RunCase{"DeepStack",
+                {"--stats", "5"},
+                [] {
+                    std::string text;
+                    for (int i = 0; i < 70000; ++i) text += "NUM 1\n";
+                    for (int i = 0; i < 70000; ++i) text += "ADD\n";
+                    return text + "END\n";
+                }(),
+                "70005 140001 70001\n"}),
     [](const auto &row) { return row.param.name; });
 
 struct FaultCase {
@@ -249,7 +259,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3", "0"},
                   "DUP\nDIV\nNUM 0\nDIV\nEND\n",
                   "",
-                  "program 1, line 4: at x = 3: 1 DIV 0 is a division by zero"}),
+                  "program 1, line 4: at x = 3: 1 DIV 0 is a division by zero"},
+        // An x that faults again and again leaves the others, and the stack, as they were.
+        FaultCase{"ManyFaultsOfOneX",
+                  {"1", "0"},
+                  [] {
+                      std::string text;
+                      for (int i = 0; i < 200; ++i) text += "DUP\nDIV\n";
+                      return text + "END\n";
+                  }(),
+                  "",
+                  "program 1, line 2: at x = 0: 0 DIV 0 is a division by zero"},
+        // The first eight x run together, the ninth in a second group.
+        FaultCase{"FaultInTheSecondGroupOfX",
+                  {"1", "2", "3", "4", "5", "6", "7", "8", "0"},
+                  ok + "DUP\nDIV\nEND\n",
+                  "2 4 6 8 10 12 14 16 0\n",
+                  "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
+        // A program is checked whole before its faults of arithmetic count.
+        FaultCase{"LineFaultAfterAnArithmeticOne",
+                  {"0"},
+                  "NUM 0\nDIV\nMOD\nEND\n",
+                  "",
+                  "program 1, line 3: unknown command \"MOD\""}),
     [](const auto &row) { return row.param.name; });
 
 // The reader asks for more input wherever a line is cut: fed one byte at a time, it reads the
