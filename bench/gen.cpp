@@ -1,6 +1,7 @@
 // Writes N random valid cases (1 to 5 distinct x in 0..10) and the terminating 0 to standard
-// output.  The values lie over the whole signed 32-bit range, or with "mixed" one third there,
-// one third small (-100 to 100) and one third zero.  Usage: gen N [SEED [mixed]]
+// output.  The values lie over the whole signed 32-bit range ("uniform", the default), or one
+// third there, one third small (-100 to 100) and one third zero ("mixed").
+// Usage: gen N [SEED [uniform|mixed]]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,13 +10,13 @@
 #include <random>
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: gen N [SEED [mixed]]\n");
+    bool mixed = argc > 3 && std::strcmp(argv[3], "mixed") == 0;
+    if (argc < 2 || (argc > 3 && !mixed && std::strcmp(argv[3], "uniform") != 0)) {
+        std::fprintf(stderr, "usage: gen N [SEED [uniform|mixed]]\n");
         return 2;
     }
     long cases = std::atol(argv[1]);
     std::mt19937_64 rng(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
-    bool mixed = argc > 3 && std::strcmp(argv[3], "mixed") == 0;
     std::uniform_int_distribution<int> count(1, 5);
     std::uniform_int_distribution<int> kind(0, 2);
     std::uniform_int_distribution<std::int64_t> large(INT32_MIN, INT32_MAX);
