@@ -541,7 +541,7 @@ struct Stepper {
     Rows<Lanes> rows{nullptr};
 
     void start() {
-        if (stack.empty()) stack.resize(16 * Lanes);
+        if (stack.size() < 16 * Lanes) stack.resize(16 * Lanes);
         rows.top = stack.data();
         for (std::size_t i = 0; i < Lanes; ++i) rows.top[i] = run.xs[i];
     }

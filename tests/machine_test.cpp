@@ -284,6 +284,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1, line 3: unknown command \"MOD\""}),
     [](const auto &row) { return row.param.name; });
 
+// A machine runs programs read and run in one pass, or decoded first, at any number of x, in
+// any order, on the one stack it keeps.
+TEST(Machine, RunsAsItReadsAfterAnyOtherRun) {
+    machine::Machine m({});
+    machine::Program program;
+    const std::string end = "END\n", squares = "DUP\nMUL\nEND\nNUM 1\nADD\nEND\n";
+    machine::Reader first = text_reader(end);
+    ASSERT_TRUE(first.next(program));
+    std::int64_t x = 4, result = 0;
+    m.run(program, &x, 1, &result);
+    EXPECT_EQ(result, 4);
+    machine::Reader reader = text_reader(squares);
+    std::vector<std::int64_t> xs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, results(xs.size());
+    ASSERT_TRUE(reader.next(program, m, xs.data(), xs.size(), results.data()));
+    EXPECT_EQ(results, (std::vector<std::int64_t>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
+    ASSERT_TRUE(reader.next(program, m, xs.data(), 3, results.data()));
+    EXPECT_EQ(results[2], 4);
+    EXPECT_FALSE(reader.next(program, m, xs.data(), 3, results.data()));
+}
+
 // The reader asks for more input wherever a line is cut: fed one byte at a time, it reads the
 // same programs, and names the same line for a fault, as from whole text.
 TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {

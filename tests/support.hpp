@@ -97,6 +97,8 @@ Points random_case(std::mt19937_64 &rng);
 
 // A reader of the programs in `text`, which must outlive it.
 machine::Reader text_reader(const std::string &text, machine::Rules rules = {});
+// A temporary would not: the reader would read freed memory.
+machine::Reader text_reader(std::string &&text, machine::Rules rules = {}) = delete;
 
 // Makes 1 to 4 random edits to `text`: a byte replaced by, or a byte inserted from, `bytes`,
 // or a byte removed.
