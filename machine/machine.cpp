@@ -257,7 +257,7 @@ bool Reader::read(Program &program, Step step) {
     code.resize(code.capacity());
     Instr *begin = code.data(), *out = begin, *out_end = begin + code.size();
     const std::uint64_t first = line_;
-    program.first_line = first; // for the faults of a run that goes along
+    program.first_line = first; // set now for the faults of a run as it reads
     std::size_t depth = 1, max_depth = 1;
     const char *s = &buf_[pos_];
     // Lines that start before ready_end are whole in the buffer.
@@ -300,7 +300,6 @@ bool Reader::read(Program &program, Step step) {
         }
     }
     code.resize(static_cast<std::size_t>(out - begin));
-    program.first_line = first;
     program.max_depth = max_depth;
     pos_ = static_cast<std::size_t>(s - buf_.data());
     line_ = first + code.size();
