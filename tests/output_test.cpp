@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OrderCase{
             "SignsAndLeadingZeros",
-            "+1 +00 -0007\n+2 0010 +0 01 -00\n0",
+            "+1 +00 -0007\n02 0010 +0 01 -00\n0",
             {{{0, -7}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {{10, 0}, {1, 0}, {0, 0}, {2, 0}, {3, 0}}}},
         OrderCase{"NegativeZeroEndsTheRun",
                   "1 -0 7\n-0\n1 1 1\n",
