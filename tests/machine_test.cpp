@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ok + "DUP\nDIV\nEND\n",
                   "2 4 6 8 10 12 14 16 0\n",
                   "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
-        // A program is checked whole before its faults of arithmetic count.
+        // The faults of a program's text come before the faults of its run.
         FaultCase{"LineFaultAfterAnArithmeticOne",
                   {"0"},
                   "NUM 0\nDIV\nMOD\nEND\n",
