@@ -492,21 +492,27 @@ static void execute(Run &run, std::int64_t *bottom, std::int64_t *results, Trace
 // The most x run together.
 constexpr std::size_t GROUP = 8;
 
-// Runs the program for a group of 1 to GROUP x, with the width of the group known when compiled.
-template <typename Word>
-static void execute_group(Run &run, std::int64_t *bottom, std::size_t n, std::int64_t *results,
-                          Tracer *tracer) {
-    static_assert(GROUP == 8, "one case for each width of group");
-    switch (n) {
-    case 1: return execute<Word, 1>(run, bottom, results, tracer);
-    case 2: return execute<Word, 2>(run, bottom, results, tracer);
-    case 3: return execute<Word, 3>(run, bottom, results, tracer);
-    case 4: return execute<Word, 4>(run, bottom, results, tracer);
-    case 5: return execute<Word, 5>(run, bottom, results, tracer);
-    case 6: return execute<Word, 6>(run, bottom, results, tracer);
-    case 7: return execute<Word, 7>(run, bottom, results, tracer);
-    case 8: return execute<Word, 8>(run, bottom, results, tracer);
-    }
+// Calls compiled(word, lanes) with the machine's word as the type of `word` and a group of 1 to
+// GROUP x as the value of `lanes`, a compile-time constant: every compiled run knows both.
+template <typename Compiled>
+static void with_word_and_lanes(int bits, std::size_t n, Compiled &&compiled) {
+    auto with_lanes = [&](auto word) {
+        static_assert(GROUP == 8, "one case for each width of group");
+        switch (n) {
+        case 1: return compiled(word, std::integral_constant<std::size_t, 1>{});
+        case 2: return compiled(word, std::integral_constant<std::size_t, 2>{});
+        case 3: return compiled(word, std::integral_constant<std::size_t, 3>{});
+        case 4: return compiled(word, std::integral_constant<std::size_t, 4>{});
+        case 5: return compiled(word, std::integral_constant<std::size_t, 5>{});
+        case 6: return compiled(word, std::integral_constant<std::size_t, 6>{});
+        case 7: return compiled(word, std::integral_constant<std::size_t, 7>{});
+        case 8: return compiled(word, std::integral_constant<std::size_t, 8>{});
+        }
+    };
+    if (bits == 32)
+        with_lanes(std::int32_t{});
+    else
+        with_lanes(std::int64_t{});
 }
 
 void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n,
@@ -521,10 +527,9 @@ void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n,
     for (std::size_t at = 0; at < n; at += GROUP) {
         std::size_t group = std::min(n - at, GROUP);
         Run run{rules_, program, xs + at, NO_LANE, {}};
-        if (rules_.bits == 32)
-            execute_group<std::int32_t>(run, stack_.data(), group, results + at, tracer);
-        else
-            execute_group<std::int64_t>(run, stack_.data(), group, results + at, tracer);
+        with_word_and_lanes(rules_.bits, group, [&](auto word, auto lanes) {
+            execute<decltype(word), lanes>(run, stack_.data(), results + at, tracer);
+        });
         if (run.lane != NO_LANE) throw run.fault;
     }
 }
@@ -563,28 +568,10 @@ bool Reader::next(Program &program, Machine &machine, const std::int64_t *xs, st
     std::size_t group = std::min(n, GROUP);
     Run run{machine.rules_, program, xs, NO_LANE, {}};
     bool more = false;
-    // Reads the program with a Stepper for the word and the width of the first group.
-    auto read_running = [&](auto word, auto lanes) {
-        Stepper<decltype(word), decltype(lanes)::value> stepper{run, machine.stack_, results};
+    with_word_and_lanes(rules_.bits, group, [&](auto word, auto lanes) {
+        Stepper<decltype(word), lanes> stepper{run, machine.stack_, results};
         more = read(program, stepper);
-    };
-    auto with_word = [&](auto lanes) {
-        if (rules_.bits == 32)
-            read_running(std::int32_t{}, lanes);
-        else
-            read_running(std::int64_t{}, lanes);
-    };
-    static_assert(GROUP == 8, "one case for each width of group");
-    switch (group) {
-    case 1: with_word(std::integral_constant<std::size_t, 1>{}); break;
-    case 2: with_word(std::integral_constant<std::size_t, 2>{}); break;
-    case 3: with_word(std::integral_constant<std::size_t, 3>{}); break;
-    case 4: with_word(std::integral_constant<std::size_t, 4>{}); break;
-    case 5: with_word(std::integral_constant<std::size_t, 5>{}); break;
-    case 6: with_word(std::integral_constant<std::size_t, 6>{}); break;
-    case 7: with_word(std::integral_constant<std::size_t, 7>{}); break;
-    case 8: with_word(std::integral_constant<std::size_t, 8>{}); break;
-    }
+    });
     if (!more) return false;
     if (run.lane != NO_LANE) throw run.fault;
     if (n > group) machine.run(program, xs + group, n - group, results + group);
