@@ -35,6 +35,11 @@
 #define PROGRAM_VERSION "unknown"
 #endif
 
+// ASSUME(cond) tells the compiler that cond holds, so that it drops the code for the other
+// case.  The sanitizer build checks every assumption instead: UndefinedBehaviorSanitizer stops
+// the program where one is false.
+#define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
+
 // ---- Standard output and the error exits ----
 
 // Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
@@ -499,7 +504,7 @@ static inline void czyn(int j) {
     // Every x lies in 0..10.  Told so, the compiler drops f(NUM)'s test of the table's range
     // and fetches each x's line from the table once for all five terms.  Measured: 149
     // instructions a case fewer.
-    if (p[j] < 0 || p[j] > 10) __builtin_unreachable();
+    ASSUME(p[j] >= 0 && p[j] <= 10);
     numb = p[j];
     f(NUM);
     f(SUB);

@@ -1,12 +1,80 @@
-// The stack machine: reading and checking programs, running them, and tracing a run.
+// The stack machine: the lookup table of its commands, reading and checking programs, running
+// them as they are read, and tracing a run.
 #include "machine.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+// ASSUME(cond) tells the compiler that cond holds, so that it drops the code for the other
+// case.  The sanitizer build checks every assumption instead: UndefinedBehaviorSanitizer stops
+// the program where one is false.
+#define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
 namespace machine {
+
+// ---- The commands ----
+
+std::string command_text(const Instr &instr) {
+    std::string text = command(instr.op).name;
+    if (command(instr.op).operand) text += ' ' + std::to_string(instr.operand);
+    return text;
+}
+
+// The first four bytes of a command's line, as one little-endian word: its name and the
+// newline that ends it, or the space before its operand.
+constexpr std::uint32_t line_word(const Command &c) {
+    auto byte = [](char b) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b)); };
+    return byte(c.name[0]) | byte(c.name[1]) << 8 | byte(c.name[2]) << 16 |
+           byte(c.operand ? ' ' : '\n') << 24;
+}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "commands are matched as little-endian words");
+
+// Where a line's first four bytes are looked up: a multiplicative hash into 16 slots.
+constexpr unsigned SLOT_BITS = 4;
+constexpr std::uint32_t slot_of(std::uint32_t word, std::uint32_t multiplier) {
+    return (word * multiplier) >> (32 - SLOT_BITS);
+}
+
+// The smallest odd multiplier that gives every command a slot of its own, found when the
+// machine is compiled: a new command needs no new search.
+constexpr std::uint32_t MULTIPLIER = [] {
+    static_assert(OPS <= 1u << SLOT_BITS, "more commands than slots");
+    for (std::uint32_t m = 1;; m += 2) {
+        std::uint32_t used = 0;
+        bool apart = true;
+        for (const Command &c : commands) {
+            std::uint32_t bit = 1u << slot_of(line_word(c), m);
+            apart = apart && !(used & bit);
+            used |= bit;
+        }
+        if (apart) return m;
+    }
+}();
+
+// A command as the decoder finds it by the first four bytes of its line.
+struct Slot {
+    std::uint32_t word;
+    Op op;
+    std::uint8_t needs;
+    std::int8_t adds;
+};
+
+// The commands by slot.  The other slots hold the first command, whose word hashes elsewhere,
+// so that nothing found there matches.
+constexpr auto SLOTS = [] {
+    std::array<Slot, 1u << SLOT_BITS> slots{};
+    for (const Command &c : commands)
+        slots[slot_of(line_word(c), MULTIPLIER)] = {line_word(c), c.op, c.needs, c.adds};
+    for (Slot &s : slots)
+        if (s.word == 0) s = slots[slot_of(line_word(commands[0]), MULTIPLIER)];
+    return slots;
+}();
 
 // ---- Reading programs ----
 
@@ -20,12 +88,13 @@ constexpr std::size_t LONGEST = 32;
 constexpr std::size_t PADDING = 16;
 // Bytes of a bad line quoted in a fault; a longer one is cut and marked with "...".
 constexpr std::size_t KEPT = 24;
+static_assert(KEPT + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
-Reader::Reader(Rules rules, Source source)
+Machine::Machine(Rules rules, Source source)
     : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + PADDING) {}
 
 // Moves what is left of the buffer to its start and appends what the source gives.
-void Reader::refill() {
+void Machine::refill() {
     std::size_t rest = end_ - pos_;
     std::memmove(buf_.data(), buf_.data() + pos_, rest);
     pos_ = 0;
@@ -39,7 +108,7 @@ void Reader::refill() {
 // Makes a whole line, or at least LONGEST bytes of one, ready at pos_, reading more input only
 // when no newline is left in the buffer; false at the end of input.  A last line without its
 // newline is given one.
-bool Reader::more_ready() {
+bool Machine::more_ready() {
     for (;;) {
         std::size_t left = end_ - pos_;
         if (left >= LONGEST || (left > 0 && std::memchr(&buf_[pos_], '\n', left))) return true;
@@ -53,18 +122,37 @@ bool Reader::more_ready() {
     }
 }
 
-// The four bytes of text as one word, the first in its lowest byte, as memcpy reads them.
-constexpr std::uint32_t word(const char (&text)[5]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+// Takes the rest of the line at pos_, however long, and its newline; true when every byte of
+// it is a decimal digit.
+bool Machine::take_line() {
+    bool digits = true;
+    for (;;) {
+        const char *s = &buf_[pos_], *end = buf_.data() + end_;
+        const char *nl = static_cast<const char *>(std::memchr(s, '\n', end - s));
+        for (const char *d = s; d < (nl ? nl : end); ++d) digits = digits && *d >= '0' && *d <= '9';
+        if (nl) {
+            pos_ = static_cast<std::size_t>(nl + 1 - buf_.data());
+            ++line_;
+            return digits;
+        }
+        pos_ = end_;
+        if (ended_) return digits;
+        refill();
+    }
 }
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "commands are matched as little-endian words");
 
-// Quotes the line at s, `len` bytes of which are visible, escaping quotes, backslashes and
-// unprintable bytes; `cut` marks a line longer than what is shown.
+// Skips what is left of a faulty program: every line up to and including the next END.
+void Machine::skip_program() {
+    skipping_ = false;
+    while (more_ready()) {
+        bool end = std::memcmp(&buf_[pos_], "END\n", 4) == 0; // the padding has four bytes
+        take_line();
+        if (end) return;
+    }
+}
+
+// Quotes `len` bytes of a line at s, escaping quotes, backslashes and unprintable bytes; `cut`
+// marks a line longer than what is shown.
 static std::string quote(const char *s, std::size_t len, bool cut) {
     if (len > KEPT) len = KEPT, cut = true;
     std::string q = "\"";
@@ -85,60 +173,44 @@ static std::string quote(const char *s, std::size_t len, bool cut) {
     return q;
 }
 
-// Throws the fault for the line at s: `why` with the line's text from byte `quote_from` quoted
-// in place of the "%".
-[[gnu::cold, gnu::noinline]] void Reader::bad_line(const char *s, std::uint64_t line,
-                                                   const char *why, std::size_t quote_from) const {
+// The machine's word, for messages.
+static const char *word_name(int bits) {
+    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
+}
+
+// Ends the reading of a program with the fault `reason` at input line `line`; reading goes on
+// at `after`, where that line ends, and skips the rest of the program first when `skip`.
+void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string reason) {
+    pos_ = static_cast<std::size_t>(after - buf_.data());
+    line_ = line + 1;
+    skipping_ = skip;
+    throw Fault{line, std::move(reason)};
+}
+
+// Throws the fault for the line at s, input line `line`, which decode did not take, having
+// taken the whole line, however long: whether a long operand is a number depends on all of it.
+[[gnu::cold, gnu::noinline]] void Machine::reject(const char *s, std::uint64_t line) {
     std::size_t visible = std::min(static_cast<std::size_t>(buf_.data() + end_ - s), LONGEST);
     const char *nl = static_cast<const char *>(std::memchr(s, '\n', visible));
     std::size_t len = nl ? static_cast<std::size_t>(nl - s) : visible;
-    std::string reason = why;
-    std::size_t at = reason.find('%');
-    if (at != std::string::npos)
-        reason.replace(at, 1, quote(s + quote_from, len - std::min(len, quote_from), !nl));
+    bool num = len >= 4 && std::memcmp(s, "NUM ", 4) == 0;
+    std::size_t from = num ? 4 : 0;
+    std::string text = quote(s + from, len - from, !nl);
+    pos_ = static_cast<std::size_t>(s + from - buf_.data());
+    line_ = line;
+    bool digits = take_line();
+    skipping_ = true;
+    std::string reason;
+    if (!num)
+        reason = len == 0 ? "an empty line inside a program" : "unknown command " + text;
+    else if (!digits || len == 4 || (s[4] == '0' && (len > 5 || !nl)))
+        reason = "malformed NUM operand " + text +
+                 " (a decimal number without sign or leading "
+                 "zeros)";
+    else
+        reason = "NUM operand " + text + " does not fit in " + word_name(rules_.bits);
     throw Fault{line, reason};
 }
-
-// A command as the decoder finds it: its first four bytes (the mnemonic and its newline, or
-// "NUM "), its operation, how many values it needs on the stack, and how it changes their
-// number.
-struct alignas(16) Command {
-    std::uint32_t word;
-    Op op;
-    std::uint32_t needs;
-    std::int32_t adds;
-};
-
-// The nine commands the machine reads.  END needs exactly one value, which read() checks.
-constexpr Command commands[] = {
-    {word("DUP\n"), Op::DUP, 1, 1},  {word("SWP\n"), Op::SWP, 2, 0},
-    {word("MUL\n"), Op::MUL, 2, -1}, {word("DIV\n"), Op::DIV, 2, -1},
-    {word("SUB\n"), Op::SUB, 2, -1}, {word("ADD\n"), Op::ADD, 2, -1},
-    {word("NUM "), Op::NUM, 0, 1},   {word("INV\n"), Op::INV, 1, 0},
-    {word("END\n"), Op::END, 1, 0},
-};
-
-// Where a line's first four bytes are looked up: a multiplicative hash into 16 slots, with a
-// multiplier found by search so that the nine commands fall into nine different slots.
-constexpr std::uint32_t slot(std::uint32_t w) {
-    return (w * 30215u) >> 28;
-}
-
-// The commands by slot.  The other slots hold a command whose word hashes elsewhere, so that
-// nothing found there matches.
-constexpr auto command_slots = [] {
-    std::array<Command, 16> slots{};
-    for (Command &c : slots) c = commands[0];
-    for (const Command &c : commands) slots[slot(c.word)] = c;
-    return slots;
-}();
-static_assert(
-    [] {
-        for (const Command &c : commands)
-            if (command_slots[slot(c.word)].word != c.word) return false;
-        return true;
-    }(),
-    "every command has a slot of its own");
 
 // True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
 static inline bool eight_digits(std::uint64_t w) {
@@ -158,10 +230,10 @@ static inline std::uint64_t eight_digits_value(std::uint64_t w) {
 // Decodes the line at s (whole, or at least LONGEST bytes of it, and a byte that is not a digit
 // after the buffered input) and steps s past it; null for a line that is not a command the
 // machine reads in its word.
-inline const Command *Reader::decode(const char *&s, std::int64_t &operand) const {
+inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const {
     std::uint32_t w;
     std::memcpy(&w, s, 4);
-    const Command *c = &command_slots[slot(w)];
+    const Slot *c = &SLOTS[slot_of(w, MULTIPLIER)];
     if (c->word != w) return nullptr;
     if (c->op != Op::NUM) {
         s += 4;
@@ -192,50 +264,30 @@ inline const Command *Reader::decode(const char *&s, std::int64_t &operand) cons
     return c;
 }
 
-// Throws the fault for the line at s, input line `line`, which decode did not take.
-void Reader::reject(const char *s, std::uint64_t line) const {
-    if (std::memcmp(s, "NUM ", 4) != 0)
-        bad_line(s, line, *s == '\n' ? "an empty line inside a program" : "unknown command %", 0);
-    const char *digits = s + 4, *d = digits;
-    while (d < s + LONGEST && *d >= '0' && *d <= '9') ++d;
-    bool number = d > digits && (*d == '\n' || d == s + LONGEST);
-    if (!number || (d - digits > 1 && *digits == '0'))
-        bad_line(s, line,
-                 "malformed NUM operand % (a decimal number without sign or leading zeros)", 4);
-    bad_line(s, line,
-             rules_.bits == 32 ? "NUM operand % does not fit in a 32-bit word"
-                               : "NUM operand % does not fit in a 64-bit word",
-             4);
-}
-
 // The reason for a command that finds `depth` values on the stack and needs `needs` (END:
 // exactly one).
 [[gnu::cold]] static std::string stack_short(Op op, std::size_t needs, std::size_t depth) {
-    std::string reason = command_text({op, 0}) + " needs ";
+    std::string reason = std::string(command(op).name) + " needs ";
     reason += op == Op::END ? "exactly 1 value"
               : needs == 1  ? "1 value"
                             : std::to_string(needs) + " values";
     return reason + " on the stack, it holds " + std::to_string(depth);
 }
 
-// What read() does with each command it decodes when the program is not run as it is read.
-struct Unrun {
-    void start() {}
-    void deeper(std::size_t) {}
-    void operator()(const Instr &) {}
-};
-
-bool Reader::next(Program &program) {
-    Unrun nothing;
-    return read(program, nothing);
+// The reason for a stack that memory cannot hold.
+[[gnu::cold]] static std::string out_of_memory(std::size_t depth) {
+    return "out of memory for a stack of " + std::to_string(depth) + " values";
 }
 
-// Reads, checks and decodes the next program, as next(program) does, and hands each command to
-// `step` as soon as it is decoded.  The step is a copy, whose members the stores of decoded
-// commands and values cannot touch.  step.start() comes before the program's first command, and
-// step.deeper(d) before the first command that leaves d values on the stack.
-template <typename Step>
-bool Reader::read(Program &program, Step step) {
+// Reads, checks and decodes the next program and hands each command to `sink` as soon as it is
+// decoded: sink.deeper(d) makes room before the first command that leaves d values on the
+// stack (false when memory runs out), and sink(instr, line) takes the command of input line
+// `line`.  The cursors, the depth and the sink (with its top of stack) live in locals whose
+// addresses never escape, so no store of a value can alias them, and they stay in registers.
+template <typename Sink>
+bool Machine::read(Program &program, Sink &sink_ref) {
+    Sink sink = sink_ref;
+    if (skipping_) skip_program();
     if (!started_) {
         // A byte-order mark, as some editors write, is not a line of the program.
         started_ = true;
@@ -249,333 +301,353 @@ bool Reader::read(Program &program, Step step) {
         ++pos_;
         ++line_;
     }
-    // Decoded commands are stored through a cursor into code, which keeps its length from
-    // the longest program so far and is cut to this one's at END.  Every line of a program is
-    // a command: code[i] is on line first_line + i.  The cursors and the depth live in locals,
-    // which the stores of decoded commands cannot touch.
-    std::vector<Instr> &code = program.code;
-    code.resize(code.capacity());
-    Instr *begin = code.data(), *out = begin, *out_end = begin + code.size();
+    // Every line of a program is a command: the count-th is on line first + count.
     const std::uint64_t first = line_;
-    program.first_line = first; // set now for the faults of a run as it reads
+    std::uint64_t count = 0;
     std::size_t depth = 1, max_depth = 1;
+    program.first_line = first;
     const char *s = &buf_[pos_];
     // Lines that start before ready_end are whole in the buffer.
     const char *ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
-    step.start();
     for (;;) {
         if (s > ready_end) {
             pos_ = static_cast<std::size_t>(s - buf_.data());
             if (!more_ready())
-                throw Fault{first + static_cast<std::size_t>(out - begin) - 1,
-                            "the input ends inside the program, before END"};
+                fail(s, first + count - 1, false, "the input ends inside the program, before END");
             s = &buf_[pos_];
             ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
         }
+        const std::uint64_t line = first + count++;
         std::int64_t operand = 0;
-        const Command *c = decode(s, operand);
-        if (!c) reject(s, first + static_cast<std::size_t>(out - begin));
-        if (depth < c->needs)
-            throw Fault{first + static_cast<std::size_t>(out - begin),
-                        stack_short(c->op, c->needs, depth)};
+        const Slot *c = decode(s, operand);
+        if (!c) reject(s, line);
+        if (depth < c->needs) fail(s, line, c->op != Op::END, stack_short(c->op, c->needs, depth));
         depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
         if (depth > max_depth) {
             max_depth = depth;
-            step.deeper(depth);
+            if (!sink.deeper(depth)) fail(s, line, true, out_of_memory(depth));
         }
-        if (out == out_end) {
-            std::size_t used = code.size();
-            code.resize(std::max<std::size_t>(128, 2 * used));
-            begin = code.data();
-            out = begin + used;
-            out_end = begin + code.size();
-        }
-        *out = {c->op, operand};
-        step(*out++);
         if (c->op == Op::END) {
-            if (depth != 1)
-                throw Fault{first + static_cast<std::size_t>(out - begin) - 1,
-                            stack_short(Op::END, 1, depth)};
+            if (depth != 1) fail(s, line, false, stack_short(Op::END, 1, depth));
+            sink({Op::END, 0}, line);
             break;
         }
+        sink({c->op, operand}, line);
     }
-    code.resize(static_cast<std::size_t>(out - begin));
+    program.lines = count;
     program.max_depth = max_depth;
     pos_ = static_cast<std::size_t>(s - buf_.data());
-    line_ = first + code.size();
+    line_ = first + count;
+    sink_ref = sink;
     return true;
 }
 
-// ---- Tracing ----
+// Keeps the commands of a program as they are read.  A program too long for memory is read to
+// its END all the same, and the line where room ran out is kept instead.
+struct Keep {
+    std::vector<Instr> *code;
+    std::uint64_t full_at = 0; // the line of the first command that found no room, or 0
 
-std::string command_text(const Instr &instr) {
-    static const char *const names[] = {"DUP", "SWP", "MUL", "DIV", "SUB",
-                                        "ADD", "NUM", "INV", "END"};
-    std::string text = names[static_cast<int>(instr.op)];
-    if (instr.op == Op::NUM) text += ' ' + std::to_string(instr.operand);
-    return text;
-}
-
-void print_step(std::string &out, std::uint64_t line, const Instr &instr, const std::int64_t *stack,
-                std::size_t depth) {
-    // Widest fields: the line up to 9,999,999, and "NUM 9223372036854775807".
-    char field[32];
-    std::size_t len = static_cast<std::size_t>(std::to_chars(field, field + 32, line).ptr - field);
-    if (len < 7) out.append(7 - len, ' ');
-    out.append(field, len);
-    out += "  ";
-    std::string command = command_text(instr);
-    out += command;
-    if (command.size() < 23) out.append(23 - command.size(), ' ');
-    for (std::size_t i = 0; i < depth; ++i) {
-        out += ' ';
-        out.append(field, std::to_chars(field, field + 32, stack[i]).ptr);
+    bool deeper(std::size_t) { return true; }
+    void operator()(const Instr &instr, std::uint64_t line) {
+        if (full_at != 0) return;
+        try {
+            code->push_back(instr);
+        } catch (const std::bad_alloc &) {
+            full_at = line;
+        }
     }
-    out += '\n';
+};
+
+bool Machine::read_next(Program &program) {
+    program.code.clear();
+    Keep keep{&program.code};
+    if (!read(program, keep)) return false;
+    if (keep.full_at != 0) {
+        program.code = {};
+        throw Fault{keep.full_at,
+                    "out of memory for a program of " + std::to_string(program.lines) + " lines"};
+    }
+    return true;
 }
 
 // ---- Running programs ----
 
-// The stack of one run: rows of Lanes values, one for each x, bottom row first.  push() adds
-// a row on top and returns it, pop() drops the top one, and peek(k) is the row k levels below
-// the top.  The reader has checked that every command finds the rows it needs, so none of them
-// checks again.  A run keeps it in a local, where the stores of values cannot touch it, and
-// its width is a constant of the compiled loop, so that each row operation is a few moves.
-template <std::size_t Lanes>
-struct Rows {
-    std::int64_t *top;
-
-    std::int64_t *push() { return top += Lanes; }
-    void pop() { top -= Lanes; }
-    std::int64_t *peek(std::size_t below) const { return top - below * Lanes; }
-};
-
-// The machine's word, for messages.
-static const char *word_name(int bits) {
-    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
-}
-
-// The input line of a command of the program: lines are counted only for faults and traces.
-static std::uint64_t line_of(const Program &program, const Instr &instr) {
-    return program.first_line + static_cast<std::uint64_t>(&instr - program.code.data());
-}
-
-// The lane of no x: no fault yet.
-constexpr std::size_t NO_LANE = SIZE_MAX;
-
-// What a run knows besides its rows: the rules, the program and its x, for messages, and the
-// first fault met.  Each x runs in a lane of its own, and its values depend on no other x, so
-// the fault that running the x one by one, in order, would meet first is the first fault of
-// the lowest lane that faults.  A lane goes on after its fault with whatever value it was
-// left, which no operation trusts: each checks its operands again.
-struct Run {
-    const Rules &rules;
-    const Program &program;
-    const std::int64_t *xs;
-    std::size_t lane = NO_LANE; // the lowest lane that has faulted
-    Fault fault;                // that lane's first fault
-};
-
-// Notes the fault of an operation of `instr` that failed on a and b (for INV, on a alone) in
-// `lane`, unless a lower lane, or this one, has faulted before.
-[[gnu::cold, gnu::noinline]] static void operation_fault(Run &run, std::size_t lane,
-                                                         const Instr &instr, std::int64_t a,
-                                                         std::int64_t b, bool overflow) {
-    if (lane >= run.lane) return;
-    std::string what = instr.op == Op::INV ? "INV of " + std::to_string(a)
-                                           : std::to_string(a) + ' ' + command_text(instr) + ' ' +
-                                                 std::to_string(b);
+// Notes in `outcome` the fault of `op` on a and b (for INV, on a alone) in `lane`, unless the
+// lane ran past the n x or has faulted before.  It is given no run: a run whose address
+// escaped could be aliased by any store, and its top of stack would leave its register.
+[[gnu::cold, gnu::noinline]] static void note(Outcome &outcome, std::size_t lane, std::size_t n,
+                                              int bits, std::uint64_t line, Op op, std::int64_t a,
+                                              std::int64_t b, bool overflow) {
+    if (lane >= n || outcome.faults[lane].line != 0) return;
+    std::string what = op == Op::INV
+                           ? "INV of " + std::to_string(a)
+                           : std::to_string(a) + ' ' + command(op).name + ' ' + std::to_string(b);
     if (overflow)
-        what += std::string(" overflows ") + word_name(run.rules.bits);
+        what += std::string(" overflows ") + word_name(bits);
     else if (b == 0)
         what += " is a division by zero";
     else
         what += " leaves a remainder of " + std::to_string(a % b);
-    run.lane = lane;
-    run.fault =
-        Fault{line_of(run.program, instr), "at x = " + std::to_string(run.xs[lane]) + ": " + what};
+    outcome.faults[lane] = {line, std::move(what)};
+    ++outcome.faulted;
 }
 
-// Replaces the two top rows, a and b (the top), by a op b, x by x.  Word is the machine's
-// word: each operation's builtin computes the exact result and tells whether it fits in one.
-template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void binary(Rows<Lanes> &rows, Op op, Run &run, const Instr &instr) {
-    std::int64_t *a = rows.peek(1);
-    const std::int64_t *b = rows.peek(0);
-    for (std::size_t i = 0; i < Lanes; ++i) {
-        Word r = 0;
-        bool overflow = false, inexact = false;
-        switch (op) {
-        case Op::ADD: overflow = __builtin_add_overflow(a[i], b[i], &r); break;
-        case Op::SUB: overflow = __builtin_sub_overflow(a[i], b[i], &r); break;
-        case Op::MUL: overflow = __builtin_mul_overflow(a[i], b[i], &r); break;
-        case Op::DIV:
-            // Truncates toward zero.  Dividing by -1 is negating, the one quotient that can
-            // leave the word.
-            if (b[i] == 0 || b[i] == -1) {
-                inexact = b[i] == 0;
-                overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
-            } else {
-                r = static_cast<Word>(a[i] / b[i]);
-                inexact = run.rules.exact && a[i] % b[i] != 0;
-            }
-            break;
-        default: break;
+// The machine at work on one program for n x.  The x run in lanes, in groups of Lanes x whose
+// loops the compiler knows the width of; more than eight x run in Grouped rows of eight lanes
+// a group, and the lanes past the last x run along unseen.  Each lane depends on no other, so
+// a lane that faults notes its first fault and goes on with whatever value it was left, which
+// no operation trusts: each checks its operands again.  Word is the machine's word: each
+// operation's builtin computes the exact result and tells whether it fits in one.
+template <typename Word, std::size_t Lanes, bool Grouped>
+class Run {
+  public:
+    Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
+        Outcome &outcome)
+        : rules_(&rules), stack_(&stack), n_(n), groups_(Grouped ? (n + Lanes - 1) / Lanes : 1),
+          outcome_(&outcome) {
+        if (stack.size() < 16 * width()) stack.resize(16 * width());
+        top_ = stack.data();
+        for (std::size_t lane = 0; lane < width(); ++lane) top_[lane] = lane < n ? xs[lane] : 0;
+    }
+
+    // Makes room for `depth` rows; false when memory runs out.
+    bool deeper(std::size_t depth) {
+        if (depth <= stack_->size() / width()) return true;
+        std::size_t top = static_cast<std::size_t>(top_ - stack_->data());
+        try {
+            stack_->resize(std::max(depth, 2 * stack_->size() / width()) * width());
+        } catch (const std::bad_alloc &) {
+            return false;
+        } catch (const std::length_error &) {
+            return false;
         }
-        if (overflow || inexact) operation_fault(run, i, instr, a[i], b[i], overflow);
-        a[i] = r;
+        top_ = stack_->data() + top;
+        return true;
     }
-    rows.pop();
-}
 
-// Negates the top row, x by x.
-template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void negate(Rows<Lanes> &rows, Run &run, const Instr &instr) {
-    std::int64_t *t = rows.peek(0);
-    for (std::size_t i = 0; i < Lanes; ++i) {
-        Word r;
-        if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
-            operation_fault(run, i, instr, t[i], 0, true);
-        t[i] = r;
+    // Executes the command of input line `line` at every x.  The one switch over the
+    // operations: END copies each x's result to the outcome.
+    [[gnu::always_inline]] void operator()(const Instr &instr, std::uint64_t line) {
+        ASSUME(static_cast<std::size_t>(instr.op) < OPS);
+        switch (instr.op) {
+        case Op::NUM: {
+            std::int64_t *row = push();
+            for (std::size_t i = 0; i < width(); ++i) row[i] = instr.operand;
+            break;
+        }
+        case Op::DUP: {
+            std::int64_t *row = push();
+            for (std::size_t i = 0; i < width(); ++i) row[i] = row[i - width()];
+            break;
+        }
+        case Op::SWP: {
+            std::int64_t *b = peek(0), *a = peek(1);
+            for (std::size_t i = 0; i < width(); ++i) std::swap(a[i], b[i]);
+            break;
+        }
+        case Op::INV: negate(line); break;
+        case Op::MUL: binary(Op::MUL, line); break;
+        case Op::DIV: binary(Op::DIV, line); break;
+        case Op::SUB: binary(Op::SUB, line); break;
+        case Op::ADD: binary(Op::ADD, line); break;
+        case Op::END:
+            for (std::size_t lane = 0; lane < (Grouped ? n_ : Lanes); ++lane)
+                outcome_->results[lane] = top_[lane];
+            break;
+        }
     }
-}
 
-// Executes one command on the rows of Lanes x.  END copies the result of each x to results.
-template <typename Word, std::size_t Lanes>
-[[gnu::always_inline]] inline void step(Rows<Lanes> &rows, const Instr &instr, Run &run,
-                                        std::int64_t *results) {
-    if (instr.op > Op::END) __builtin_unreachable(); // the reader makes no other operation
-    switch (instr.op) {
-    case Op::NUM: {
-        std::int64_t *top = rows.push();
-        for (std::size_t i = 0; i < Lanes; ++i) top[i] = instr.operand;
-        break;
+    // The stack, bottom row first, and its depth, for a trace of one x.
+    const std::int64_t *bottom() const { return stack_->data(); }
+    std::size_t depth() const {
+        return static_cast<std::size_t>(top_ - stack_->data()) / width() + 1;
     }
-    case Op::INV: negate<Word>(rows, run, instr); break;
-    case Op::DUP: {
-        std::int64_t *copy = rows.push();
-        for (std::size_t i = 0; i < Lanes; ++i) copy[i] = copy[i - Lanes];
-        break;
-    }
-    case Op::SWP: {
-        std::int64_t *b = rows.peek(0), *a = rows.peek(1);
-        for (std::size_t i = 0; i < Lanes; ++i) std::swap(a[i], b[i]);
-        break;
-    }
-    case Op::MUL: binary<Word>(rows, Op::MUL, run, instr); break;
-    case Op::DIV: binary<Word>(rows, Op::DIV, run, instr); break;
-    case Op::SUB: binary<Word>(rows, Op::SUB, run, instr); break;
-    case Op::ADD: binary<Word>(rows, Op::ADD, run, instr); break;
-    case Op::END:
-        for (std::size_t i = 0; i < Lanes; ++i) results[i] = rows.top[i];
-        break;
-    }
-}
 
-// Runs the program once for Lanes x together, on a stack at `bottom`: one dispatch per command.
-// A trace (of a single x) ends before the command that faults.
-template <typename Word, std::size_t Lanes>
-static void execute(Run &run, std::int64_t *bottom, std::int64_t *results, Tracer *tracer) {
-    Rows<Lanes> rows{bottom};
-    for (std::size_t i = 0; i < Lanes; ++i) bottom[i] = run.xs[i];
-    for (const Instr &instr : run.program.code) {
-        step<Word>(rows, instr, run, results);
-        if constexpr (Lanes == 1) // only a single x is traced
-            if (tracer) {
-                if (run.lane != NO_LANE) return;
-                tracer->step(line_of(run.program, instr), instr, bottom,
-                             static_cast<std::size_t>(rows.top - bottom) + 1);
+  private:
+    // Groups of lanes in a row, and values in a row: one per lane.
+    std::size_t groups() const { return Grouped ? groups_ : 1; }
+    std::size_t width() const { return Lanes * groups(); }
+    // Adds a row on top and returns it.
+    std::int64_t *push() { return top_ += width(); }
+    // Drops the top row.
+    void pop() { top_ -= width(); }
+    // The row `below` levels under the top.  The reader has checked that every command finds
+    // the rows it needs, so none of these checks again.
+    std::int64_t *peek(std::size_t below) const { return top_ - below * width(); }
+
+    // Replaces the two top rows, a and b (the top), by a op b at every x: each result is
+    // computed exactly and checked against the word before b's row is popped.
+    [[gnu::always_inline]] void binary(Op op, std::uint64_t line) {
+        for (std::size_t group = 0; group < groups(); ++group) {
+            std::int64_t *a = peek(1) + group * Lanes;
+            const std::int64_t *b = peek(0) + group * Lanes;
+            for (std::size_t i = 0; i < Lanes; ++i) {
+                Word r = 0;
+                bool overflow = false, inexact = false;
+                switch (op) {
+                case Op::ADD: overflow = __builtin_add_overflow(a[i], b[i], &r); break;
+                case Op::SUB: overflow = __builtin_sub_overflow(a[i], b[i], &r); break;
+                case Op::MUL: overflow = __builtin_mul_overflow(a[i], b[i], &r); break;
+                case Op::DIV:
+                    // Truncates toward zero.  Dividing by -1 is negating, the one quotient that
+                    // can leave the word.
+                    if (b[i] == 0 || b[i] == -1) {
+                        inexact = b[i] == 0;
+                        overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
+                    } else {
+                        r = static_cast<Word>(a[i] / b[i]);
+                        inexact = rules_->exact && a[i] % b[i] != 0;
+                    }
+                    break;
+                default: break;
+                }
+                if (overflow || inexact)
+                    note(*outcome_, group * Lanes + i, n_, rules_->bits, line, op, a[i], b[i],
+                         overflow);
+                a[i] = r;
             }
+        }
+        pop();
     }
+
+    // Negates the top row at every x.
+    [[gnu::always_inline]] void negate(std::uint64_t line) {
+        for (std::size_t group = 0; group < groups(); ++group) {
+            std::int64_t *t = peek(0) + group * Lanes;
+            for (std::size_t i = 0; i < Lanes; ++i) {
+                Word r;
+                if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
+                    note(*outcome_, group * Lanes + i, n_, rules_->bits, line, Op::INV, t[i], 0,
+                         true);
+                t[i] = r;
+            }
+        }
+    }
+
+    const Rules *rules_;
+    std::vector<std::int64_t> *stack_;
+    std::size_t n_;      // the x run
+    std::size_t groups_; // groups of Lanes lanes: 1 unless Grouped
+    Outcome *outcome_;
+    std::int64_t *top_; // the top row
+};
+
+const Fault *Outcome::first() const {
+    if (faulted == 0) return nullptr;
+    for (const Fault &fault : faults)
+        if (fault.line != 0) return &fault;
+    return nullptr;
 }
 
-// The most x run together.
+// The most x run in one group of lanes.
 constexpr std::size_t GROUP = 8;
 
-// Calls compiled(word, lanes) with the machine's word as the type of `word` and a group of 1 to
-// GROUP x as the value of `lanes`, a compile-time constant: every compiled run knows both.
-template <typename Compiled>
-static void with_word_and_lanes(int bits, std::size_t n, Compiled &&compiled) {
+// Readies `outcome` for n x and calls body(run) with a Run of the machine's word whose lanes
+// fit the n x: every compiled run knows both.
+template <typename Body>
+void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body) {
+    outcome.results.resize(n);
+    if (outcome.faulted > 0 || outcome.faults.size() != n) {
+        outcome.faults.assign(n, Fault{});
+        outcome.faulted = 0;
+    }
     auto with_lanes = [&](auto word) {
+        using Word = decltype(word);
+        auto go = [&](auto lanes, auto grouped) {
+            Run<Word, decltype(lanes)::value, decltype(grouped)::value> run(rules_, stack_, xs, n,
+                                                                            outcome);
+            body(run);
+        };
+        using std::integral_constant;
+        using Ungrouped = std::false_type;
         static_assert(GROUP == 8, "one case for each width of group");
         switch (n) {
-        case 1: return compiled(word, std::integral_constant<std::size_t, 1>{});
-        case 2: return compiled(word, std::integral_constant<std::size_t, 2>{});
-        case 3: return compiled(word, std::integral_constant<std::size_t, 3>{});
-        case 4: return compiled(word, std::integral_constant<std::size_t, 4>{});
-        case 5: return compiled(word, std::integral_constant<std::size_t, 5>{});
-        case 6: return compiled(word, std::integral_constant<std::size_t, 6>{});
-        case 7: return compiled(word, std::integral_constant<std::size_t, 7>{});
-        case 8: return compiled(word, std::integral_constant<std::size_t, 8>{});
+        case 1: return go(integral_constant<std::size_t, 1>{}, Ungrouped{});
+        case 2: return go(integral_constant<std::size_t, 2>{}, Ungrouped{});
+        case 3: return go(integral_constant<std::size_t, 3>{}, Ungrouped{});
+        case 4: return go(integral_constant<std::size_t, 4>{}, Ungrouped{});
+        case 5: return go(integral_constant<std::size_t, 5>{}, Ungrouped{});
+        case 6: return go(integral_constant<std::size_t, 6>{}, Ungrouped{});
+        case 7: return go(integral_constant<std::size_t, 7>{}, Ungrouped{});
+        case 8: return go(integral_constant<std::size_t, 8>{}, Ungrouped{});
+        default: return go(integral_constant<std::size_t, GROUP>{}, std::true_type{});
         }
     };
-    if (bits == 32)
+    if (rules_.bits == 32)
         with_lanes(std::int32_t{});
     else
         with_lanes(std::int64_t{});
 }
 
-void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n,
-                  std::int64_t *results, Tracer *tracer) {
-    if (tracer && n > 1) {
-        // A trace follows one x at a time: its stack is one value a row.
-        for (std::size_t i = 0; i < n; ++i) run(program, xs + i, 1, results + i, tracer);
-        return;
-    }
-    std::size_t rows = program.max_depth * std::min(n, GROUP);
-    if (stack_.size() < rows) stack_.resize(rows);
-    for (std::size_t at = 0; at < n; at += GROUP) {
-        std::size_t group = std::min(n - at, GROUP);
-        Run run{rules_, program, xs + at, NO_LANE, {}};
-        with_word_and_lanes(rules_.bits, group, [&](auto word, auto lanes) {
-            execute<decltype(word), lanes>(run, stack_.data(), results + at, tracer);
-        });
-        if (run.lane != NO_LANE) throw run.fault;
+bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome) {
+    bool more = false;
+    with_run(xs, n, outcome, [&](auto &run) { more = read(program, run); });
+    return more;
+}
+
+// Runs the kept code of `program` on `run` as read() runs a program: room for each new depth
+// before the command that needs it, then the command.  after(line, instr) sees each step, and
+// stops the run by returning false.
+template <typename R, typename After>
+static void replay(const Program &program, R &run, After &&after) {
+    std::size_t depth = 1, max_depth = 1;
+    std::uint64_t line = program.first_line;
+    for (const Instr &instr : program.code) {
+        depth =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + command(instr.op).adds);
+        if (depth > max_depth) {
+            max_depth = depth;
+            if (!run.deeper(depth)) throw Fault{line, out_of_memory(depth)};
+        }
+        run(instr, line);
+        if (!after(line++, instr)) return;
     }
 }
 
-// ---- Running programs as they are read ----
-
-// Runs each command of a program for Lanes x as the reader decodes it, on the machine's stack.
-template <typename Word, std::size_t Lanes>
-struct Stepper {
-    Run &run;
-    std::vector<std::int64_t> &stack;
-    std::int64_t *results;
-    Rows<Lanes> rows{nullptr};
-
-    void start() {
-        if (stack.size() < 16 * Lanes) stack.resize(16 * Lanes);
-        rows.top = stack.data();
-        for (std::size_t i = 0; i < Lanes; ++i) rows.top[i] = run.xs[i];
-    }
-
-    void deeper(std::size_t depth) {
-        if (depth * Lanes <= stack.size()) return;
-        std::size_t top = static_cast<std::size_t>(rows.top - stack.data());
-        stack.resize(2 * depth * Lanes);
-        rows.top = stack.data() + top;
-    }
-
-    [[gnu::always_inline]] void operator()(const Instr &instr) {
-        step<Word>(rows, instr, run, results);
-    }
-};
-
-bool Reader::next(Program &program, Machine &machine, const std::int64_t *xs, std::size_t n,
-                  std::int64_t *results) {
-    if (n == 0) return next(program);
-    std::size_t group = std::min(n, GROUP);
-    Run run{machine.rules_, program, xs, NO_LANE, {}};
-    bool more = false;
-    with_word_and_lanes(rules_.bits, group, [&](auto word, auto lanes) {
-        Stepper<decltype(word), lanes> stepper{run, machine.stack_, results};
-        more = read(program, stepper);
+void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n, Outcome &outcome) {
+    with_run(xs, n, outcome, [&](auto &run) {
+        replay(program, run, [](std::uint64_t, const Instr &) { return true; });
     });
-    if (!more) return false;
-    if (run.lane != NO_LANE) throw run.fault;
-    if (n > group) machine.run(program, xs + group, n - group, results + group);
-    return true;
+}
+
+void Machine::trace(const Program &program, std::int64_t x, Outcome &outcome, Tracer &tracer) {
+    with_run(&x, 1, outcome, [&](auto &run) {
+        replay(program, run, [&](std::uint64_t line, const Instr &instr) {
+            if (outcome.faulted > 0) return false;
+            tracer.step(line, instr, run.bottom(), run.depth());
+            return true;
+        });
+    });
+}
+
+// ---- Tracing ----
+
+int trace_line_width(const Program &program) {
+    char digits[24];
+    std::uint64_t last = program.first_line + program.lines - 1;
+    int len = static_cast<int>(std::to_chars(digits, digits + sizeof digits, last).ptr - digits);
+    return std::max(len, 7);
+}
+
+void print_step(std::string &out, std::uint64_t line, int line_width, const Instr &instr,
+                const std::int64_t *stack, std::size_t depth) {
+    // The widest command is "NUM 9223372036854775807".
+    constexpr std::size_t COMMAND_WIDTH = 23;
+    char field[24];
+    std::size_t len = static_cast<std::size_t>(std::to_chars(field, field + 24, line).ptr - field);
+    if (len < static_cast<std::size_t>(line_width))
+        out.append(static_cast<std::size_t>(line_width) - len, ' ');
+    out.append(field, len);
+    out += "  ";
+    std::string text = command_text(instr);
+    out += text;
+    if (text.size() < COMMAND_WIDTH) out.append(COMMAND_WIDTH - text.size(), ' ');
+    for (std::size_t i = 0; i < depth; ++i) {
+        out += ' ';
+        out.append(field, std::to_chars(field, field + 24, stack[i]).ptr);
+    }
+    out += '\n';
 }
 
 } // namespace machine

@@ -1,24 +1,73 @@
-// The stack machine that runs the programs `program` writes: it reads them line by line, checks
-// and decodes each program once, and runs it for any number of x together.  The `machine` tool
-// and the tests share it, so the meaning of the commands is written down in one place.
+// The stack machine that runs the programs `program` writes.  It reads programs line by line
+// and runs each command, for any number of x together, as soon as it has decoded and checked
+// it; only a trace keeps a program's code.  The `machine` tool and the tests share it, so the
+// meaning of the commands is written down in one place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace machine {
 
-// The operations of the machine's language, one per command line.
-enum class Op : int { DUP, SWP, MUL, DIV, SUB, ADD, NUM, INV, END };
+// ---- The commands ----
+
+// The operations of the machine's language, one per command, in the order of `commands`.
+enum class Op : std::uint8_t { DUP, SWP, MUL, DIV, SUB, ADD, NUM, INV, END };
+
+// What the machine knows of a command: its operation, its name as a program writes it (three
+// letters), whether an operand follows the name after one space, how many values it needs on
+// the stack and by how many it changes their number.
+struct Command {
+    Op op;
+    char name[4];
+    bool operand;
+    std::uint8_t needs;
+    std::int8_t adds;
+};
+
+// Every command, one row each, in the order of Op.  The reader's lookup table, the names in
+// traces and messages, and the checks of the stack all come from here, so a new command is a
+// new row here, a new Op and its case in the machine's one switch.  END needs exactly one
+// value, which the reader checks besides.
+inline constexpr Command commands[] = {
+    {Op::DUP, "DUP", false, 1, +1}, {Op::SWP, "SWP", false, 2, 0},  {Op::MUL, "MUL", false, 2, -1},
+    {Op::DIV, "DIV", false, 2, -1}, {Op::SUB, "SUB", false, 2, -1}, {Op::ADD, "ADD", false, 2, -1},
+    {Op::NUM, "NUM", true, 0, +1},  {Op::INV, "INV", false, 1, 0},  {Op::END, "END", false, 1, 0},
+};
+// The number of commands, and of operations.
+inline constexpr std::size_t OPS = std::size(commands);
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < OPS; ++i) {
+            const Command &c = commands[i];
+            if (static_cast<std::size_t>(c.op) != i || c.name[3] != '\0') return false;
+            for (int k = 0; k < 3; ++k)
+                if (c.name[k] < 'A' || c.name[k] > 'Z') return false;
+        }
+        return true;
+    }(),
+    "commands are listed in the order of Op, each named by three capital letters");
+
+// The row of an operation.
+constexpr const Command &command(Op op) {
+    return commands[static_cast<std::size_t>(op)];
+}
 
 // One decoded command line: its operation and, for NUM, the value it pushes.
 struct Instr {
     Op op;
     std::int64_t operand;
 };
+
+// The text of a command as it appears in a program: "DUP", "NUM 7", ...
+std::string command_text(const Instr &instr);
+
+// ---- Runs ----
 
 // How the machine computes: the width of its words and whether divisions must be exact.
 struct Rules {
@@ -29,101 +78,112 @@ struct Rules {
     std::int64_t max() const { return bits == 32 ? INT32_MAX : INT64_MAX; }
 };
 
-// Why a program cannot run, and the input line that caused it.  Thrown by the reader and the
-// machine; the tool words it into a message once, at the top.
+// Why a program, or one x of its run, cannot go on, and the input line that caused it.  The
+// reader throws the faults of a program's text; the faults of arithmetic are noted per x.
 struct Fault {
-    std::uint64_t line;
+    std::uint64_t line = 0; // 0: no fault
     std::string reason;
 };
 
-// A decoded program that the reader has checked: every command finds the values it needs on
-// the stack, and END finds exactly one.  None of that depends on x: a program has no branches.
+// A program the reader has checked: every command finds the values it needs on the stack, and
+// END finds exactly one.  None of that depends on x: a program has no branches.
 struct Program {
-    std::vector<Instr> code;      // the commands in order, END last
-    std::uint64_t first_line = 0; // input line of code[0]; code[i] is on first_line + i
+    std::uint64_t first_line = 0; // input line of its first command
+    std::uint64_t lines = 0;      // its command lines, END included; every line is a command
     std::size_t max_depth = 0;    // the most values the stack holds, x included
+    std::vector<Instr> code;      // its commands in order, kept only by read_next
 };
 
-// A command as the reader looks it up.
-struct Command;
+// What a run of a program at n x gave: for each x its result, or the first fault it met there.
+struct Outcome {
+    std::vector<std::int64_t> results; // results[i]: the value at the i-th x
+    std::vector<Fault> faults;         // faults[i]: the first fault at the i-th x (line 0: none)
+    std::size_t faulted = 0;           // how many x faulted
 
-class Machine;
-
-// Reads programs from text that arrives in pieces, one command per line; empty lines may stand
-// between programs.  A UTF-8 byte-order mark at the very start is skipped.
-class Reader {
-  public:
-    // Fills `buf` with at most `size` bytes of input; returns how many, 0 at its end.
-    using Source = std::function<std::size_t(char *buf, std::size_t size)>;
-
-    Reader(Rules rules, Source source);
-
-    // Reads, checks and decodes the next program; false when the input holds no more.  Throws
-    // Fault for a line that is not a command, a command that finds too few values on the
-    // stack, END without exactly one, and input that ends inside a program.  Asks the source
-    // for more only when no whole line is left, so a driving process gets every answer before
-    // the reader waits.
-    bool next(Program &program);
-
-    // Reads the next program as next(program) does and runs it at each of xs[0..n) as
-    // machine.run(program, xs, n, results) would, but each command as soon as it is decoded,
-    // rather than in a second pass over the program.  The program's own faults come first:
-    // it is read to its END before a fault of the run is thrown.
-    bool next(Program &program, Machine &machine, const std::int64_t *xs, std::size_t n,
-              std::int64_t *results);
-
-  private:
-    template <typename Step>
-    bool read(Program &program, Step step);
-    bool more_ready();
-    void refill();
-    const Command *decode(const char *&s, std::int64_t &operand) const;
-    [[noreturn]] void reject(const char *s, std::uint64_t line) const;
-    [[noreturn]] void bad_line(const char *s, std::uint64_t line, const char *why,
-                               std::size_t quote_from) const;
-
-    Rules rules_;
-    Source source_;
-    std::vector<char> buf_;  // input read but not yet decoded, then padding
-    std::size_t pos_ = 0;    // next byte to decode
-    std::size_t end_ = 0;    // end of the bytes read
-    bool ended_ = false;     // the source has no more
-    bool started_ = false;   // the byte-order mark has been looked for
-    std::uint64_t line_ = 1; // input line at pos_
+    // The fault of the first x, in order, that faulted; null when none did.  That is the fault
+    // that running the x one by one, in order, meets first: no x depends on another.
+    const Fault *first() const;
 };
 
-// Sees every command a run executes, with the stack after it, bottom to top.
+// Sees every command a traced run executes, with the stack after it, bottom to top.
 struct Tracer {
     virtual ~Tracer() = default;
     virtual void step(std::uint64_t line, const Instr &instr, const std::int64_t *stack,
                       std::size_t depth) = 0;
 };
 
-// Appends one trace line to `out`: the input line, the command and the stack after it, bottom
-// to top, in fixed columns so that the stacks of consecutive lines line up.
-void print_step(std::string &out, std::uint64_t line, const Instr &instr, const std::int64_t *stack,
-                std::size_t depth);
+// Appends one trace line to `out`: the input line, right-aligned in `line_width` columns, the
+// command and the stack after it, bottom to top, in fixed columns so that the stacks of a
+// program's lines line up.
+void print_step(std::string &out, std::uint64_t line, int line_width, const Instr &instr,
+                const std::int64_t *stack, std::size_t depth);
 
-// Runs checked programs.  The stack holds one row of values per level, one value in each row
-// for every x being run, so each command is dispatched once for all of them.
+// The width of the line field in the trace of `program`: 7 columns, or more for a program
+// whose lines run past 9,999,999, so that all of its trace lines line up.
+int trace_line_width(const Program &program);
+
+// ---- The machine ----
+
+// A command as the reader looks it up by the first bytes of its line.
+struct Slot;
+
+// Reads programs from text that arrives in pieces, one command per line (empty lines may stand
+// between programs, and a UTF-8 byte-order mark at the very start is skipped), and runs them.
+// The stack holds one row of values per level, one value in each row for every x being run,
+// so each command is dispatched once for all of them.
 class Machine {
   public:
-    explicit Machine(Rules rules) : rules_(rules) {}
+    // Fills `buf` with at most `size` bytes of input; returns how many, 0 at its end.
+    using Source = std::function<std::size_t(char *buf, std::size_t size)>;
 
-    // Runs `program` with each of xs[0..n) alone on the stack and writes its results to
-    // results[0..n).  Throws Fault for the fault that running the x one by one, in order,
-    // meets first.  A tracer sees every command of every run, x by x.
-    void run(const Program &program, const std::int64_t *xs, std::size_t n, std::int64_t *results,
-             Tracer *tracer = nullptr);
+    Machine(Rules rules, Source source);
+
+    const Rules &rules() const { return rules_; }
+
+    // Reads the next program and runs each of its commands at xs[0..n) as soon as it is
+    // decoded and checked; false when the input holds no more programs.  Throws Fault for a
+    // fault of the program's text: a line that is not a command, a command that finds too few
+    // values on the stack, END without exactly one, input that ends inside the program, or a
+    // stack too deep for memory.  The next call then starts after the faulty program's END.
+    // The faults of arithmetic never stop the program: each x keeps its first in `outcome`.
+    // Asks the source for more only when no whole line is left, so a driving process gets
+    // every answer before the machine waits.  `program` receives all but the code.
+    bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
+
+    // Reads and checks the next program as run_next does, and keeps its code instead of
+    // running it.
+    bool read_next(Program &program);
+
+    // Runs a program read by read_next at xs[0..n), with the steps run_next takes.
+    void run(const Program &program, const std::int64_t *xs, std::size_t n, Outcome &outcome);
+
+    // Runs a program read by read_next at x alone and shows the tracer every command and the
+    // stack after it, up to the command that faults, if one does.
+    void trace(const Program &program, std::int64_t x, Outcome &outcome, Tracer &tracer);
 
   private:
-    friend class Reader; // runs programs as it reads them, on this machine's stack
+    template <typename Sink>
+    bool read(Program &program, Sink &sink);
+    template <typename Body>
+    void with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body);
+    bool more_ready();
+    void refill();
+    const Slot *decode(const char *&s, std::int64_t &operand) const;
+    bool take_line();
+    void skip_program();
+    [[noreturn]] void reject(const char *s, std::uint64_t line);
+    [[noreturn]] void fail(const char *after, std::uint64_t line, bool skip, std::string reason);
 
     Rules rules_;
-    std::vector<std::int64_t> stack_; // room for the rows of the longest run so far
+    Source source_;
+    std::vector<char> buf_;           // input read but not yet decoded, then padding
+    std::size_t pos_ = 0;             // next byte to decode
+    std::size_t end_ = 0;             // end of the bytes read
+    bool ended_ = false;              // the source has no more
+    bool started_ = false;            // the byte-order mark has been looked for
+    bool skipping_ = false;           // a faulty program is left: skip past its END first
+    std::uint64_t line_ = 1;          // input line at pos_
+    std::vector<std::int64_t> stack_; // room for the rows of the deepest run so far
 };
-
-// The text of a command as it appears in a program: "DUP", "NUM 7", ...
-std::string command_text(const Instr &instr);
 
 } // namespace machine

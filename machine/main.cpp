@@ -220,52 +220,89 @@ Options parse_arguments(int argc, char **argv) {
 
 // ---- Running the programs ----
 
+// The state of a run of the tool: the machine, the program being read and what its run gave.
+struct Session {
+    const Options &options;
+    machine::Machine machine;
+    machine::Program program;
+    machine::Outcome outcome;
+    std::uint64_t count = 0; // the number of the program being read or run, from 1
+};
+
+// Reports a fault of program `count` and exits with status 1, after the results before it.
+[[noreturn]] void die_fault(std::uint64_t count, const machine::Fault &fault,
+                            const std::string &where = "") {
+    flush_output();
+    die("program " + std::to_string(count) + ", line " + std::to_string(fault.line) + ": " + where +
+        fault.reason);
+}
+
+// Reports the fault of the first x that faulted, if one did.
+void stop_at_run_fault(const Session &s, const std::int64_t *xs) {
+    if (const machine::Fault *fault = s.outcome.first())
+        die_fault(s.count, *fault,
+                  "at x = " + std::to_string(xs[fault - s.outcome.faults.data()]) + ": ");
+}
+
+// Writes one line: the results at the X, then with --stats the program's command lines and the
+// most values its stack held.
+void write_results(const Session &s) {
+    for (std::size_t i = 0; i < s.outcome.results.size(); ++i)
+        put_number(i > 0 ? ' ' : 0, s.outcome.results[i]);
+    if (s.options.stats) {
+        put_number(' ', static_cast<std::int64_t>(s.program.lines));
+        put_number(' ', static_cast<std::int64_t>(s.program.max_depth));
+    }
+    put("\n", 1);
+}
+
+// Reads the next program and runs it at every X as it reads; false when none is left.
+bool run_program(Session &s) {
+    const std::vector<std::int64_t> &xs = s.options.xs;
+    if (!s.machine.run_next(xs.data(), xs.size(), s.program, s.outcome)) return false;
+    stop_at_run_fault(s, xs.data());
+    write_results(s);
+    return true;
+}
+
 // Writes each step of a run to the output as a trace line.
 struct TraceOutput : machine::Tracer {
-    std::string text; // the line being made
+    int line_width = 7; // the width of the line field, the same for all of a program's lines
+    std::string text;   // the line being made
 
     void step(std::uint64_t line, const machine::Instr &instr, const std::int64_t *stack,
               std::size_t depth) override {
         text.clear();
-        machine::print_step(text, line, instr, stack, depth);
+        machine::print_step(text, line, line_width, instr, stack, depth);
         put(text);
     }
 };
 
+// Reads the next program whole and traces its run at each X in turn; false when none is left.
+bool trace_program(Session &s) {
+    if (!s.machine.read_next(s.program)) return false;
+    TraceOutput tracer;
+    tracer.line_width = machine::trace_line_width(s.program);
+    for (const std::int64_t &x : s.options.xs) {
+        put("program " + std::to_string(s.count) + ", x = " + std::to_string(x) + "\n");
+        s.machine.trace(s.program, x, s.outcome, tracer);
+        stop_at_run_fault(s, &x);
+    }
+    return true;
+}
+
 } // namespace
 
-// Reads programs until the input ends and runs each at every X.
+// Reads programs until the input ends, and runs or traces each at every X.
 int main(int argc, char **argv) {
     Options options = parse_arguments(argc, argv);
-    machine::Reader reader(options.rules, read_input);
-    machine::Machine machine(options.rules);
-    machine::Program program;
-    std::vector<std::int64_t> results(options.xs.size());
-    TraceOutput tracer;
-    std::uint64_t count = 0; // the number of the program being read or run, from 1
+    Session session{options, machine::Machine(options.rules, read_input), {}, {}};
+    bool (*next)(Session &) = options.trace ? trace_program : run_program;
     try {
-        while (++count, options.trace ? reader.next(program)
-                                      : reader.next(program, machine, options.xs.data(),
-                                                    options.xs.size(), results.data())) {
-            if (options.trace) {
-                for (std::int64_t &x : options.xs) {
-                    put("program " + std::to_string(count) + ", x = " + std::to_string(x) + "\n");
-                    machine.run(program, &x, 1, results.data(), &tracer);
-                }
-                continue;
-            }
-            for (std::size_t i = 0; i < results.size(); ++i)
-                put_number(i > 0 ? ' ' : 0, results[i]);
-            if (options.stats) {
-                put_number(' ', static_cast<std::int64_t>(program.code.size()));
-                put_number(' ', static_cast<std::int64_t>(program.max_depth));
-            }
-            put("\n", 1);
+        while (++session.count, next(session)) {
         }
     } catch (const machine::Fault &fault) {
-        flush_output();
-        die("program " + std::to_string(count) + ", line " + std::to_string(fault.line) + ": " +
-            fault.reason);
+        die_fault(session.count, fault);
     }
     flush_output();
     return 0;

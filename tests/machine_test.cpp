@@ -104,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "70005 140001 70001\n"}),
     [](const auto &row) { return row.param.name; });
 
+// Line numbers of eight digits widen the line field for the whole of their program's trace, so
+// that its columns still line up.
+TEST(Machine, TraceColumnsPastLineTenMillion) {
+    RunResult r = run_machine({"--trace", "1"}, std::string(9999998, '\n') + "NUM 1\nADD\nEND\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "program 1, x = 1\n"
+                     " 9999999  NUM 1                   1 1\n"
+                     "10000000  ADD                     2\n"
+                     "10000001  END                     2\n");
+}
+
 struct FaultCase {
     const char *name;
     std::vector<std::string> args;
@@ -182,6 +193,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "program 1, line 1: malformed NUM operand \"1x\" (a decimal number without "
                   "sign or leading zeros)"},
+        // Not a number, however long: the whole operand is read before it is judged.
+        FaultCase{"LongOperandWithALetter",
+                  {"2"},
+                  "NUM " + std::string(28, '9') + "x\nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"999999999999999999999999\"... (a "
+                  "decimal number without sign or leading zeros)"},
+        FaultCase{"MillionDigitsThenALetter",
+                  {"2"},
+                  "NUM " + std::string(1000000, '1') + "x\nEND\n",
+                  "",
+                  "program 1, line 1: malformed NUM operand \"111111111111111111111111\"... (a "
+                  "decimal number without sign or leading zeros)"},
         FaultCase{"OperandBeyond64Bits",
                   {"2"},
                   "NUM 9223372036854775808\nEND\n",
@@ -276,6 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ok + "DUP\nDIV\nEND\n",
                   "2 4 6 8 10 12 14 16 0\n",
                   "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
+        // A trace is written up to the command that faults.
+        FaultCase{"TraceUpToTheFault",
+                  {"--trace", "0"},
+                  "DUP\nNUM 0\nDIV\nADD\nEND\n",
+                  "program 1, x = 0\n"
+                  "      1  DUP                     0 0\n"
+                  "      2  NUM 0                   0 0 0\n",
+                  "program 1, line 3: at x = 0: 0 DIV 0 is a division by zero"},
         // The faults of a program's text come before the faults of its run.
         FaultCase{"LineFaultAfterAnArithmeticOne",
                   {"0"},
@@ -284,24 +316,94 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1, line 3: unknown command \"MOD\""}),
     [](const auto &row) { return row.param.name; });
 
-// A machine runs programs read and run in one pass, or decoded first, at any number of x, in
-// any order, on the one stack it keeps.
-TEST(Machine, RunsAsItReadsAfterAnyOtherRun) {
-    machine::Machine m({});
-    machine::Program program;
-    const std::string end = "END\n", squares = "DUP\nMUL\nEND\nNUM 1\nADD\nEND\n";
-    machine::Reader first = text_reader(end);
-    ASSERT_TRUE(first.next(program));
-    std::int64_t x = 4, result = 0;
-    m.run(program, &x, 1, &result);
-    EXPECT_EQ(result, 4);
-    machine::Reader reader = text_reader(squares);
-    std::vector<std::int64_t> xs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, results(xs.size());
-    ASSERT_TRUE(reader.next(program, m, xs.data(), xs.size(), results.data()));
-    EXPECT_EQ(results, (std::vector<std::int64_t>{1, 4, 9, 16, 25, 36, 49, 64, 81, 100}));
-    ASSERT_TRUE(reader.next(program, m, xs.data(), 3, results.data()));
-    EXPECT_EQ(results[2], 4);
-    EXPECT_FALSE(reader.next(program, m, xs.data(), 3, results.data()));
+// A random program that keeps its stack valid: 1 to 40 commands, now and then pushed deeper
+// than the machine's first room for a stack, with operands that reach past 32 bits and near
+// 64, so that its runs overflow, divide by zero and leave remainders.
+std::string random_program(std::mt19937_64 &rng) {
+    const char *const operands[] = {"0",
+                                    "1",
+                                    "2",
+                                    "3",
+                                    "7",
+                                    "65536",
+                                    "2147483647",
+                                    "2147483648",
+                                    "3037000500",
+                                    "4294967296",
+                                    "9223372036854775807"};
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::string text;
+    int depth = 1;
+    if (pick(8) == 0)
+        for (int i = pick(40); i > 0; --i, ++depth) text += "DUP\n";
+    for (int i = 1 + pick(40); i > 0; --i) {
+        switch (pick(depth > 1 ? 8 : 3)) {
+        case 0: text += "NUM " + std::string(operands[pick(11)]) + "\n", ++depth; break;
+        case 1: text += "DUP\n", ++depth; break;
+        case 2: text += "INV\n"; break;
+        case 3: text += "SWP\n"; break;
+        default: text += std::string(&"ADDSUBMULDIV"[3 * pick(4)], 3) + "\n", --depth;
+        }
+    }
+    for (; depth > 1; --depth) text += std::string(&"ADDSUBMULDIV"[3 * pick(4)], 3) + "\n";
+    return text + "END\n";
+}
+
+// Every x, result and fault of running programs as they are read is what decoding them whole
+// and then running them gives: on random programs, now and then broken by random edits, at 1 to
+// 11 x, in both words, with and without exact division.  Each machine goes on after a faulty
+// program's END.
+TEST(Machine, RunningAsItReadsMatchesDecodingThenRunning) {
+    for (int seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+        machine::Rules rules;
+        rules.bits = seed % 2 ? 64 : 32;
+        rules.exact = seed % 3 == 0;
+        std::vector<std::int64_t> xs(std::uniform_int_distribution<std::size_t>(1, 11)(rng));
+        for (std::int64_t &x : xs)
+            x = std::uniform_int_distribution<std::int64_t>(-70000, 70000)(rng);
+        xs[0] = rules.max();
+        std::string text;
+        for (int i = 0; i < 12; ++i) text += random_program(rng) + "\n";
+        if (seed % 4 == 0) edit_randomly(text, rng, "DUPNMEADSIV \n0139");
+
+        machine::Machine streamed = text_machine(text, rules), kept = text_machine(text, rules);
+        machine::Program a, b;
+        machine::Outcome ran, replayed;
+        for (int program = 1; program < 100; ++program) {
+            SCOPED_TRACE("program " + std::to_string(program));
+            bool more_a = false, more_b = false;
+            machine::Fault fault_a, fault_b;
+            try {
+                more_a = streamed.run_next(xs.data(), xs.size(), a, ran);
+            } catch (const machine::Fault &fault) {
+                fault_a = fault;
+            }
+            try {
+                more_b = kept.read_next(b);
+                if (more_b) kept.run(b, xs.data(), xs.size(), replayed);
+            } catch (const machine::Fault &fault) {
+                fault_b = fault;
+            }
+            ASSERT_EQ(more_a, more_b);
+            ASSERT_EQ(fault_a.line, fault_b.line);
+            ASSERT_EQ(fault_a.reason, fault_b.reason);
+            if (fault_a.line != 0) continue;
+            if (!more_a) break;
+            ASSERT_EQ(a.first_line, b.first_line);
+            ASSERT_EQ(a.lines, b.lines);
+            ASSERT_EQ(a.max_depth, b.max_depth);
+            ASSERT_EQ(ran.faulted, replayed.faulted);
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                EXPECT_EQ(ran.faults[i].line, replayed.faults[i].line) << "x = " << xs[i];
+                EXPECT_EQ(ran.faults[i].reason, replayed.faults[i].reason) << "x = " << xs[i];
+                if (ran.faults[i].line == 0) {
+                    EXPECT_EQ(ran.results[i], replayed.results[i]) << "x = " << xs[i];
+                }
+            }
+        }
+    }
 }
 
 // The reader asks for more input wherever a line is cut: fed one byte at a time, it reads the
@@ -312,17 +414,18 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
                        "\nEND\n";
     machine::Rules rules;
     std::size_t at = 0;
-    machine::Reader trickle(rules, [&](char *buf, std::size_t) {
+    machine::Machine trickle(rules, [&](char *buf, std::size_t) {
         if (at == text.size()) return std::size_t{0};
         *buf = text[at++];
         return std::size_t{1};
     });
-    machine::Reader whole = text_reader(text, rules);
+    machine::Machine whole = text_machine(text, rules);
     machine::Program a, b;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(trickle.next(a));
-        ASSERT_TRUE(whole.next(b));
+        ASSERT_TRUE(trickle.read_next(a));
+        ASSERT_TRUE(whole.read_next(b));
         EXPECT_EQ(a.first_line, b.first_line);
+        EXPECT_EQ(a.lines, b.lines);
         EXPECT_EQ(a.max_depth, b.max_depth);
         ASSERT_EQ(a.code.size(), b.code.size());
         for (std::size_t j = 0; j < a.code.size(); ++j) {
@@ -331,9 +434,9 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
         }
     }
     EXPECT_EQ(b.code[0].operand, 1234567890123);
-    for (machine::Reader *reader : {&trickle, &whole}) {
+    for (machine::Machine *m : {&trickle, &whole}) {
         try {
-            reader->next(a);
+            m->read_next(a);
             ADD_FAILURE() << "no fault";
         } catch (const machine::Fault &fault) {
             EXPECT_EQ(fault.line, 129u);
@@ -341,6 +444,31 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
                                         "\"... does not fit in a 64-bit word");
         }
     }
+}
+
+// A stack that memory cannot hold ends the run with a fault, not an abort, after the results
+// of the programs before it.
+TEST(Machine, StackBeyondMemoryIsAFault) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string input = "DUP\nADD\nEND\n";
+    for (int i = 0; i < 2000000; ++i) input += "NUM 1\n";
+    Invocation how;
+    how.path = MACHINE_PATH;
+    how.args = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+    how.address_space = 128 << 20; // 16 values a row: 2,000,000 rows would take 256 MiB
+    RunResult r = run_tool(how, input);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "2 4 6 8 10 12 14 16 18 20 22\n");
+    // Program 2 starts on line 4, so its command on line N leaves N - 2 values on the stack.
+    const std::string head = "machine: program 2, line ";
+    ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+    std::size_t digits_end = r.err.find(':', head.size());
+    long line = std::stol(r.err.substr(head.size(), digits_end - head.size()));
+    EXPECT_EQ(r.err.substr(digits_end),
+              ": out of memory for a stack of " + std::to_string(line - 2) + " values\n");
 }
 
 // Seeded random byte edits of valid programs never crash or hang the machine: it ends with a

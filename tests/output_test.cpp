@@ -170,19 +170,19 @@ TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
     machine::Rules rules;
     rules.bits = 32;
     rules.exact = true;
-    machine::Reader reader = text_reader(r.out, rules);
+    machine::Machine m = text_machine(r.out, rules);
     machine::Program program;
     for (const Points &given : cases) {
         SCOPED_TRACE(testing::PrintToString(given));
         try {
-            ASSERT_TRUE(reader.next(program)) << "missing program";
+            ASSERT_TRUE(m.read_next(program)) << "missing program";
         } catch (const machine::Fault &fault) {
             FAIL() << "line " << fault.line << ": " << fault.reason;
         }
-        expect_interpolates(program, complete(given), rules);
+        expect_interpolates(m, program, complete(given));
         if (testing::Test::HasFailure()) return; // one case tells; 64,471 would drown it
     }
-    EXPECT_FALSE(reader.next(program)) << "more programs than cases";
+    EXPECT_FALSE(m.read_next(program)) << "more programs than cases";
 }
 
 } // namespace

@@ -45,6 +45,10 @@ Child spawn(const Invocation &how, int stdin_fd) {
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
+        if (how.address_space > 0) {
+            rlimit limit{how.address_space, how.address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
         dup2(err_pipe[1], 2);
         if (how.out == Stdout::Pipe) {
@@ -275,9 +279,9 @@ void edit_randomly(std::string &text, std::mt19937_64 &rng, const std::string &b
     }
 }
 
-machine::Reader text_reader(const std::string &text, machine::Rules rules) {
+machine::Machine text_machine(const std::string &text, machine::Rules rules) {
     std::size_t at = 0;
-    return machine::Reader(rules, [&text, at](char *buf, std::size_t size) mutable {
+    return machine::Machine(rules, [&text, at](char *buf, std::size_t size) mutable {
         std::size_t n = std::min(size, text.size() - at);
         text.copy(buf, n, at);
         at += n;
@@ -285,19 +289,19 @@ machine::Reader text_reader(const std::string &text, machine::Rules rules) {
     });
 }
 
-void expect_interpolates(const machine::Program &program, const Points &points,
-                         machine::Rules rules) {
-    EXPECT_GE(program.code.size(), 120u);
-    EXPECT_LE(program.code.size(), 125u);
+void expect_interpolates(machine::Machine &m, const machine::Program &program,
+                         const Points &points) {
+    EXPECT_GE(program.lines, 120u);
+    EXPECT_LE(program.lines, 125u);
     EXPECT_LE(program.max_depth, 9u);
-    std::vector<std::int64_t> xs, ys, results(points.size());
+    std::vector<std::int64_t> xs, ys;
     for (const auto &[x, y] : points) xs.push_back(x), ys.push_back(y);
-    try {
-        machine::Machine(rules).run(program, xs.data(), xs.size(), results.data());
-        EXPECT_EQ(results, ys) << "at x = " << testing::PrintToString(xs);
-    } catch (const machine::Fault &fault) {
-        ADD_FAILURE() << "line " << fault.line << ": " << fault.reason;
-    }
+    machine::Outcome outcome;
+    m.run(program, xs.data(), xs.size(), outcome);
+    if (const machine::Fault *fault = outcome.first())
+        ADD_FAILURE() << "line " << fault->line << ": " << fault->reason;
+    else
+        EXPECT_EQ(outcome.results, ys) << "at x = " << testing::PrintToString(xs);
 }
 
 void expect_interpolates(const std::vector<std::string> &program, const Points &points) {
@@ -305,12 +309,12 @@ void expect_interpolates(const std::vector<std::string> &program, const Points &
     for (const std::string &line : program) text += line + '\n';
     machine::Rules exact64;
     exact64.exact = true;
-    machine::Reader reader = text_reader(text, exact64);
+    machine::Machine m = text_machine(text, exact64);
     machine::Program decoded;
     try {
-        ASSERT_TRUE(reader.next(decoded)) << "no program";
+        ASSERT_TRUE(m.read_next(decoded)) << "no program";
     } catch (const machine::Fault &fault) {
         FAIL() << "line " << fault.line << ": " << fault.reason;
     }
-    expect_interpolates(decoded, points, exact64);
+    expect_interpolates(m, decoded, points);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ struct Invocation {
     // input pipe empty and its output pipe full for a moment.
     int stall_ms = 0;
     int timeout_s = 60;
+    // Bytes of address space the tool may take (RLIMIT_AS), or 0 for no limit of ours.
+    std::size_t address_space = 0;
 };
 
 // How one run of a tool ended.
@@ -95,18 +98,18 @@ Points random_case(std::mt19937_64 &rng);
 
 // ---- The machine ----
 
-// A reader of the programs in `text`, which must outlive it.
-machine::Reader text_reader(const std::string &text, machine::Rules rules = {});
-// A temporary would not: the reader would read freed memory.
-machine::Reader text_reader(std::string &&text, machine::Rules rules = {}) = delete;
+// A machine that reads the programs in `text`, which must outlive it.
+machine::Machine text_machine(const std::string &text, machine::Rules rules = {});
+// A temporary would not: the machine would read freed memory.
+machine::Machine text_machine(std::string &&text, machine::Rules rules = {}) = delete;
 
 // Makes 1 to 4 random edits to `text`: a byte replaced by, or a byte inserted from, `bytes`,
 // or a byte removed.
 void edit_randomly(std::string &text, std::mt19937_64 &rng, const std::string &bytes);
 
-// Fails the current test unless `program`, run with `rules`, leaves each point's value at its
-// x, keeps the stack within nine values and has 120 to 125 command lines.
-void expect_interpolates(const machine::Program &program, const Points &points,
-                         machine::Rules rules);
+// Fails the current test unless `program`, kept by `m` and run there, leaves each point's value
+// at its x, keeps the stack within nine values and has 120 to 125 command lines.
+void expect_interpolates(machine::Machine &m, const machine::Program &program,
+                         const Points &points);
 // The same for a program given as its lines, run with exact 64-bit arithmetic.
 void expect_interpolates(const std::vector<std::string> &program, const Points &points);
