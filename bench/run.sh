@@ -4,7 +4,8 @@
 # zero): the time to write the programs into a pipe beside cat pushing the same bytes, the time
 # of the same cases run by the machine at the end of the pipe, the time to /dev/null and to a
 # file, the instructions per case and per program counted by callgrind, and the peak resident
-# memory of both tools.
+# memory of both tools.  Then, for the machine alone: a long program before many short ones
+# against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -95,3 +96,21 @@ for ((i = 0; i < half; i++)); do
 done
 echo
 echo "Start-up, included above: program $ir_empty instructions, machine $ir_run_empty."
+
+# A program's cost does not depend on the programs before it: 2,000,001 lines of depth 2, then
+# 100,000 programs of three lines.  Memory follows the stack, not the length of a program.
+yes $'NUM 1\nADD' | head -n 2000000 >"$work/long.txt"
+echo END >>"$work/long.txt"
+yes $'NUM 1\nADD\nEND' | head -n 300000 >"$work/short.txt"
+cat "$work/long.txt" "$work/short.txt" >"$work/both.txt"
+for part in long short both; do
+  printf -v "run_$part" '%s' "'$machine' 0 1 2 3 4 <'$work/$part.txt' >/dev/null"
+done
+time_alternated long="$run_long" short="$run_short" both="$run_both"
+yes $'NUM 1\nADD' | head -n 19999999 >"$work/deep.txt"
+echo END >>"$work/deep.txt"
+echo
+echo "| Machine alone | |"
+echo "|---|---|"
+echo "| A long program, then 100,000 short ones | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
+echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$machine" 1) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5 6 7 8 9 10 11) KiB |"
