@@ -61,7 +61,7 @@ constexpr const Command &command(Op op) {
 // One decoded command line: its operation and, for NUM, the value it pushes.
 struct Instr {
     Op op;
-    std::int64_t operand;
+    std::int64_t operand = 0;
 };
 
 // The text of a command as it appears in a program: "DUP", "NUM 7", ...
