@@ -97,20 +97,20 @@ done
 echo
 echo "Start-up, included above: program $ir_empty instructions, machine $ir_run_empty."
 
-# A program's cost does not depend on the programs before it: 2,000,001 lines of depth 2, then
-# 100,000 programs of three lines.  Memory follows the stack, not the length of a program.
-yes $'NUM 1\nADD' | head -n 2000000 >"$work/long.txt"
-echo END >>"$work/long.txt"
-yes $'NUM 1\nADD\nEND' | head -n 300000 >"$work/short.txt"
+# A program's cost does not depend on the programs before it: 10,000,001 lines of depth 2,
+# then 1,000,000 programs of three lines.  Memory follows the stack, not the length of a program.
+# Prints `times` lines of `text`, then `last`.
+repeat() { awk -v n="$1" -v text="$2" -v last="$3" 'BEGIN { for (i = 0; i < n; i++) print text; if (last != "") print last }'; }
+repeat 5000000 $'NUM 1\nADD' END >"$work/long.txt"
+repeat 1000000 $'NUM 1\nADD\nEND' "" >"$work/short.txt"
 cat "$work/long.txt" "$work/short.txt" >"$work/both.txt"
 for part in long short both; do
   printf -v "run_$part" '%s' "'$machine' 0 1 2 3 4 <'$work/$part.txt' >/dev/null"
 done
 time_alternated long="$run_long" short="$run_short" both="$run_both"
-yes $'NUM 1\nADD' | head -n 19999999 >"$work/deep.txt"
-echo END >>"$work/deep.txt"
+repeat 9999999 $'NUM 1\nADD' $'NUM 1\nEND' >"$work/deep.txt"
 echo
 echo "| Machine alone | |"
 echo "|---|---|"
-echo "| A long program, then 100,000 short ones | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
+echo "| A program of 10,000,001 lines, then 1,000,000 of 3 | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
 echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$machine" 1) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5 6 7 8 9 10 11) KiB |"
