@@ -333,7 +333,8 @@ bool Machine::read(Program &program, Sink &sink_ref) {
         if (s > ready_end) {
             pos_ = static_cast<std::size_t>(s - buf_.data());
             if (!more_ready())
-                fail(s, first + count - 1, false, "the input ends inside the program, before END");
+                fail(buf_.data() + end_, first + count - 1, false,
+                     "the input ends inside the program, before END");
             s = &buf_[pos_];
             ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
         }
