@@ -1,15 +1,20 @@
 // machine: runs the stack-machine programs that `program` writes.
 //
-// Usage: machine [OPTION]... X...
+// Usage: machine [OPTION]... X...    or    machine [OPTION]... --check FILE
 // Reads programs from standard input, one command per line, each ended by END, and writes one
 // line per program: its results at each X, separated by single spaces.  With --trace it
 // writes every command executed and the stack after it instead; with --stats each line ends
-// with the program's number of command lines and the most values its stack held.
+// with the program's number of command lines and the most values its stack held.  With
+// --check it runs the K-th program at the five points of the K-th case in FILE and writes a
+// line for each point where it is wrong.
 //
 // Exit status: 0 when every program ran; 1 when one could not (one line on standard error
 // names its program, its input line and the reason, after the results of all programs before
 // it) or output could not be written; 2 for a bad command line, before anything is read.
+// With --check, as comparison tools give it: 0 when every program is right, 1 when one is
+// wrong, 2 for trouble.
 
+#include "cases.hpp"
 #include "machine.hpp"
 
 #include <algorithm>
@@ -17,6 +22,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -38,8 +45,12 @@ constexpr std::size_t SLACK = 32;
 char out[BLOCK + SLACK];
 std::size_t out_len;
 
+// The exit status of trouble, such as a failed read or write: 2 under --check, as comparison
+// tools give it, where 1 means a wrong program.
+int trouble = 1;
+
 // Writes "machine: <message>" as one line on standard error and exits with `status`.
-[[noreturn]] void die(const std::string &message, int status = 1) {
+[[noreturn]] void die(const std::string &message, int status = trouble) {
     std::string line = "machine: " + message + "\n";
     ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
     (void)ignored; // nothing is left to tell if standard error fails too
@@ -91,18 +102,24 @@ void put(const std::string &text) {
     put(text.data(), text.size());
 }
 
-// Reads standard input for the reader.  Everything written so far goes out first, so that a
-// process driving this one through pipes has every answer before we wait.
-std::size_t read_input(char *buf, std::size_t size) {
+// Reads at most `size` bytes of fd into buf; 0 at its end.  Everything written so far goes out
+// first, so that a process driving this one through pipes has every answer before we wait.  A
+// failed read is trouble; `name` names the file in its message, if it is not standard input.
+std::size_t read_from(int fd, const std::string &name, char *buf, std::size_t size) {
     flush_output();
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, buf, size);
+        ssize_t n = read(fd, buf, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            wait_for(STDIN_FILENO, POLLIN);
+            wait_for(fd, POLLIN);
         else if (errno != EINTR)
-            die(std::string("read error: ") + std::strerror(errno));
+            die((name.empty() ? "" : name + ": ") + "read error: " + std::strerror(errno));
     }
+}
+
+// Reads standard input for the machine.
+std::size_t read_input(char *buf, std::size_t size) {
+    return read_from(STDIN_FILENO, "", buf, size);
 }
 
 // Appends a separator byte (or none, when it is 0) and the decimal text of n to the output.
@@ -117,11 +134,14 @@ void put_number(char separator, std::int64_t n) {
 
 const char usage[] =
     "Usage: machine [OPTION]... X...\n"
-    "Run each stack-machine program on standard input at every X, and write one line per\n"
-    "program: its results at the X, in order, separated by spaces.\n"
+    "  or:  machine [OPTION]... --check FILE\n"
+    "Run each stack-machine program on standard input at every X, and write one\n"
+    "line per program: its results at the X, in order, separated by spaces.  With\n"
+    "--check, run each program at the five points of its case in FILE instead.\n"
     "\n"
-    "Programs are written as 'program' writes them: one command per line, each program\n"
-    "ended by END; empty lines may stand between programs.  The stack starts with X alone.\n"
+    "Programs are written as 'program' writes them: one command per line, each\n"
+    "program ended by END; empty lines may stand between programs.  The stack\n"
+    "starts with X alone on it.\n"
     "  NUM n    push n (a decimal number without sign or leading zeros)\n"
     "  INV      negate the top value\n"
     "  DUP      push a copy of the top value\n"
@@ -129,23 +149,31 @@ const char usage[] =
     "  SUB MUL DIV ADD\n"
     "           pop b (the top), then a; push a-b, a*b, a/b, a+b\n"
     "  END      end the program, which must then hold exactly one value: the result\n"
-    "DIV truncates toward zero; at the five points of a program from 'program' every\n"
-    "division is exact.  Arithmetic is exact: a value outside the word is a fault.\n"
+    "DIV truncates toward zero; at the five points of a program from 'program'\n"
+    "every division is exact.  Arithmetic is exact: a value outside the word is a\n"
+    "fault.\n"
     "\n"
     "Options:\n"
-    "  --bits N   words of N bits, 32 or 64 (default 64)\n"
-    "  --exact    a division that leaves a remainder is a fault\n"
-    "  --trace    instead of the results, write every command executed: its input line,\n"
-    "             the command and the stack after it, bottom to top\n"
-    "  --stats    end each line with the program's number of command lines and the most\n"
-    "             values its stack held, x included\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --bits N      words of N bits, 32 or 64 (default 64)\n"
+    "  --exact       a division that leaves a remainder is a fault\n"
+    "  --check FILE  pair the K-th program with the K-th case of FILE (cases as\n"
+    "                'program' reads them), run it at the case's five points, and\n"
+    "                write a line for each point where it is wrong and for each\n"
+    "                program or case left without its pair; nothing if all is right\n"
+    "  --trace       instead of the results, write every command executed: its\n"
+    "                input line, the command and the stack after it, bottom to top\n"
+    "  --stats       end each line with the program's number of command lines and\n"
+    "                the most values its stack held, x included\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
     "X is a signed 64-bit decimal integer; '--' ends the options.\n"
     "\n"
-    "Exit status: 0 if every program ran, 1 if one faulted (one line on standard error names\n"
-    "its program, its input line and the reason, after the results of the programs before\n"
-    "it) or output failed, 2 for a bad command line.  Full documentation: man machine\n";
+    "Exit status: 0 if every program ran; 1 if one faulted (one line on standard\n"
+    "error names its program, its input line and the reason, after the results of\n"
+    "the programs before it) or output failed; 2 for a bad command line.  With\n"
+    "--check: 0 if every program is right; 1 if one is wrong or unpaired; 2 for\n"
+    "trouble (a bad command line, a FILE that cannot be read or breaks the format,\n"
+    "a failed read or write).  Full documentation: man machine\n";
 
 // What the command line asks for.
 struct Options {
@@ -153,6 +181,7 @@ struct Options {
     bool trace = false;
     bool stats = false;
     std::vector<std::int64_t> xs;
+    const char *check = nullptr; // the file of cases to check the programs against
 };
 
 // Reports a bad command line and exits with status 2, having read nothing.
@@ -194,6 +223,10 @@ Options parse_arguments(int argc, char **argv) {
             options.trace = true;
         } else if (arg == "--stats") {
             options.stats = true;
+        } else if (arg == "--check" || arg.rfind("--check=", 0) == 0) {
+            if (arg == "--check" && ++i == argc)
+                usage_error("option '--check' needs a value: the file of cases");
+            options.check = arg == "--check" ? argv[i] : argv[i] + 8;
         } else if (arg == "--bits" || arg.rfind("--bits=", 0) == 0) {
             std::string bits;
             if (arg == "--bits") {
@@ -209,6 +242,14 @@ Options parse_arguments(int argc, char **argv) {
             usage_error("unrecognized option '" + arg + "'");
         }
     }
+    if (options.check) {
+        if (!options.xs.empty())
+            usage_error("--check takes no X: each program runs at the x of its case");
+        if (options.trace || options.stats)
+            usage_error(std::string("--check does not go with ") +
+                        (options.trace ? "--trace" : "--stats") + ": it writes only what is wrong");
+        return options;
+    }
     if (options.xs.empty()) usage_error("no X given: the values of x to run each program at");
     if (options.trace && options.stats)
         usage_error("--trace and --stats do not go together: the trace shows every stack");
@@ -220,13 +261,16 @@ Options parse_arguments(int argc, char **argv) {
 
 // ---- Running the programs ----
 
-// The state of a run of the tool: the machine, the program being read and what its run gave.
+// The state of a run of the tool: the machine, the program being read and what its run gave,
+// and under --check the cases and whether a program was wrong.
 struct Session {
     const Options &options;
     machine::Machine machine;
     machine::Program program;
     machine::Outcome outcome;
-    std::uint64_t count = 0; // the number of the program being read or run, from 1
+    std::uint64_t count = 0;        // the number of the program being read or run, from 1
+    cases::Reader *cases = nullptr; // under --check, the cases, the count-th with the program
+    bool wrong = false;             // under --check, a program was wrong or unpaired
 };
 
 // Reports a fault of program `count` and exits with status 1, after the results before it.
@@ -291,13 +335,105 @@ bool trace_program(Session &s) {
     return true;
 }
 
+// Reads the next case under --check; false at the terminating 0.  A case that breaks the
+// format is trouble.
+bool next_case(Session &s, cases::Case &c) {
+    try {
+        return s.cases->next(c);
+    } catch (const cases::BadCase &bad) {
+        flush_output();
+        die(std::string(s.options.check) + ":" + std::to_string(bad.line) + ": " + bad.what);
+    }
+}
+
+// Writes "<what> K" or "<whats> K to M" and the rest of a line that reports the things K to M
+// left unpaired.
+void put_unpaired(const char *what, std::uint64_t first, std::uint64_t last, const char *rest) {
+    put(std::string(what) + (first == last ? " " : "s ") + std::to_string(first) +
+        (first == last ? "" : " to " + std::to_string(last)) + rest);
+}
+
+// Reads the programs left after the last case and reports them in one line.
+void count_programs_left(Session &s) {
+    std::uint64_t first = s.count;
+    const std::int64_t x = 0;
+    for (;;) {
+        try {
+            if (!s.machine.run_next(&x, 1, s.program, s.outcome)) break;
+        } catch (const machine::Fault &) {
+            // A faulty program without a case is still one program without a case.
+        }
+        ++s.count;
+    }
+    if (s.count == first) return;
+    s.wrong = true;
+    put_unpaired("program", first, s.count - 1,
+                 first + 1 == s.count ? ": no case left for it\n" : ": no cases left for them\n");
+}
+
+// Reads the cases left after the last program, the first of which is read, and reports them in
+// one line.
+void count_cases_left(Session &s) {
+    std::uint64_t last = s.count;
+    for (cases::Case c; next_case(s, c);) ++last;
+    s.wrong = true;
+    put_unpaired("case", s.count, last,
+                 s.count == last ? ": no program left for it\n" : ": no programs left for them\n");
+}
+
+// Reads the next program and runs it at the five x of its case, as it reads, and writes a line
+// for each x where it is wrong, or one for a fault of its text; false when no program or no
+// case is left.
+bool check_program(Session &s) {
+    cases::Case c;
+    if (!next_case(s, c)) {
+        count_programs_left(s);
+        return false;
+    }
+    const std::string head = "program " + std::to_string(s.count);
+    try {
+        if (!s.machine.run_next(c.x.data(), c.x.size(), s.program, s.outcome)) {
+            count_cases_left(s);
+            return false;
+        }
+    } catch (const machine::Fault &fault) {
+        s.wrong = true;
+        put(head + ", line " + std::to_string(fault.line) + ": " + fault.reason + "\n");
+        return true;
+    }
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+        const machine::Fault &fault = s.outcome.faults[i];
+        std::int64_t got = s.outcome.results[i];
+        if (fault.line == 0 && got == c.y[i]) continue;
+        s.wrong = true;
+        std::string line = head + ": x = " + std::to_string(c.x[i]) + ": ";
+        if (fault.line != 0)
+            line += fault.reason;
+        else
+            line += "got " + std::to_string(got) + ", want " + std::to_string(c.y[i]);
+        put(line + "\n");
+    }
+    return true;
+}
+
 } // namespace
 
-// Reads programs until the input ends, and runs or traces each at every X.
+// Reads programs until the input ends, and runs, traces or checks each.
 int main(int argc, char **argv) {
     Options options = parse_arguments(argc, argv);
     Session session{options, machine::Machine(options.rules, read_input), {}, {}};
     bool (*next)(Session &) = options.trace ? trace_program : run_program;
+    std::optional<cases::Reader> cases;
+    if (options.check) {
+        trouble = 2;
+        int fd = open(options.check, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) die(std::string(options.check) + ": " + std::strerror(errno));
+        cases.emplace([fd, &options](char *buf, std::size_t size) {
+            return read_from(fd, options.check, buf, size);
+        });
+        session.cases = &*cases;
+        next = check_program;
+    }
     try {
         while (++session.count, next(session)) {
         }
@@ -305,5 +441,5 @@ int main(int argc, char **argv) {
         die_fault(session.count, fault);
     }
     flush_output();
-    return 0;
+    return session.wrong ? 1 : 0;
 }

@@ -183,6 +183,13 @@ TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
         if (testing::Test::HasFailure()) return; // one case tells; 64,471 would drown it
     }
     EXPECT_FALSE(m.read_next(program)) << "more programs than cases";
+
+    // The tool agrees, checking the same stream against the same cases.
+    TempFile file(format_input(cases));
+    RunResult check = run_machine({"--bits", "32", "--exact", "--check", file.path}, r.out);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.exit_code, 0);
 }
 
 } // namespace

@@ -192,6 +192,20 @@ std::string read_file(const std::string &path) {
     return text.str();
 }
 
+TempFile::TempFile(const std::string &text) {
+    char name[] = "/tmp/program-test-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    path = name;
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written) throw std::runtime_error("writing " + path + " failed");
+}
+
+TempFile::~TempFile() {
+    unlink(path.c_str());
+}
+
 std::vector<std::vector<std::string>> split_programs(const std::string &out, std::string *rest) {
     std::vector<std::vector<std::string>> programs;
     std::vector<std::string> current;

@@ -72,6 +72,15 @@ int wait_child(Child &child);
 // The whole contents of a file.
 std::string read_file(const std::string &path);
 
+// A file in /tmp that holds `text`, removed when the object goes.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string &text);
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    ~TempFile();
+};
+
 // ---- The program's output ----
 
 // Splits standard output into programs, each a list of lines ending with END; the empty line

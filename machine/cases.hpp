@@ -1,0 +1,74 @@
+// Reads the cases a stream of programs was made from, in the input format of `program` and
+// under its rules and messages, for `machine --check`: a count n from 1 to 5, then n pairs
+// "x y" with x in 0..10, distinct within the case, and y a signed 32-bit integer, all separated
+// by any white space; a count of 0 ends the cases, and nothing after it is read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cases {
+
+// A case completed to five points as `program` completes it: the given points in their
+// order, then the smallest x the case leaves free, each with y = 0.
+struct Case {
+    std::array<std::int64_t, 5> x;
+    std::array<std::int64_t, 5> y;
+};
+
+// A case that breaks the format: the input line and what was wrong there, worded as `program`
+// words it ("expected the x of point 2 of 2 (a whole number from 0 to 10), found \"x\"").
+struct BadCase {
+    std::uint64_t line;
+    std::string what;
+};
+
+// Reads cases one at a time, in constant memory, from text that arrives in pieces.
+class Reader {
+  public:
+    // Fills `buf` with at most `size` bytes of input; returns how many, 0 at its end.
+    using Source = std::function<std::size_t(char *buf, std::size_t size)>;
+
+    explicit Reader(Source source);
+
+    // Reads the next case and completes it; false at the terminating 0, and on every call
+    // after it.  Throws BadCase for a case that breaks the format or input that ends before
+    // the 0.
+    bool next(Case &c);
+
+  private:
+    // One white-space separated word of input, as the reader saw it.
+    struct Word {
+        bool end = false;       // no word: the input ended
+        bool number = false;    // an optional sign and one or more digits
+        bool negative = false;  // it starts with '-'
+        std::uint64_t mag = 0;  // its magnitude, held at a cap once larger than any valid one
+        std::uint64_t line = 0; // input line of the word, or of the end of input
+        std::uint64_t size = 0; // its length in bytes
+        std::string text;       // its first bytes, for messages
+    };
+    // What was wanted where a word was wrong.
+    enum class Want { COUNT, X, VALUE, NEW_X };
+
+    int peek();
+    Word read_word();
+    std::int64_t read_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n);
+    [[noreturn]] void fail(const Word &word, Want want, int i, int n, int earlier = 0) const;
+
+    Source source_;
+    std::vector<char> buf_;     // input read but not yet taken
+    std::size_t pos_ = 0;       // next byte to take
+    std::size_t end_ = 0;       // end of the bytes read
+    bool ended_ = false;        // the source has no more
+    bool started_ = false;      // the byte-order mark has been looked for
+    bool done_ = false;         // the terminating 0 has been read
+    bool last_newline_ = false; // the last byte read from the source was a newline
+    std::uint64_t line_ = 1;    // input line at pos_
+    Word last_x_;               // the last x read, to quote if it repeats an earlier one
+};
+
+} // namespace cases
