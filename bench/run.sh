@@ -2,9 +2,9 @@
 # Benchmark: builds Release and prints, as a Markdown table, for two seeded inputs of 1,000,000
 # cases (values over the whole 32-bit range; values one third large, one third small, one third
 # zero): the time to write the programs into a pipe beside cat pushing the same bytes, the time
-# of the same cases run by the machine at the end of the pipe, the time to /dev/null and to a
-# file, the instructions per case and per program counted by callgrind, and the peak resident
-# memory of both tools.  Then, for the machine alone: a long program before many short ones
+# of the same cases run by the machine at the end of the pipe, and checked by machine --check
+# against the cases, the time to /dev/null and to a file, the instructions per case and per
+# program counted by callgrind, and the peak resident memory of both tools.  Then, for the machine alone: a long program before many short ones
 # against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
@@ -76,6 +76,7 @@ for kind in uniform mixed; do
     ours="'$program' <'$work/large.in' | cat >/dev/null" \
     cat="cat '$work/large.out' | cat >/dev/null" \
     run="'$program' <'$work/large.in' | '$machine' 0 1 2 3 4 >/dev/null" \
+    check="'$program' <'$work/large.in' | '$machine' --check '$work/large.in' >/dev/null" \
     null="'$program' <'$work/large.in' >/dev/null" \
     file="'$program' <'$work/large.in' >'$work/file.out'"
   ir_medium=$(collected "$program" <"$work/medium.in")
@@ -83,11 +84,13 @@ for kind in uniform mixed; do
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
   rows+=("1,000,000 cases into a pipe, program and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
   rows+=("The same run by \`machine 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times the program alone")
+  rows+=("The same checked by \`machine --check\` against the cases | $t_check s: $(ratio "$t_check" "$t_ours") times the program alone")
   rows+=("1,000,000 cases to /dev/null, to a file | $t_null s, $t_file s")
   rows+=("Instructions per case, program, 20,000 cases | $((ir_medium / 20000))")
   rows+=("Instructions per program, machine at 5 x, 20,000 programs | $((ir_run / 20000))")
   rows+=("Peak memory, program, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$program") / $(peak_kib "$work/large.in" "$program") KiB")
   rows+=("Peak memory, machine, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$machine" 0 1 2 3 4) KiB")
+  rows+=("Peak memory, machine --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" --check "$work/small.in") / $(peak_kib "$work/large.out" "$machine" --check "$work/large.in") KiB")
 done
 # Each measure once, the two inputs side by side; times are medians of $runs alternated runs.
 half=$((${#rows[@]} / 2))
