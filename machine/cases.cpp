@@ -1,14 +1,15 @@
 // Reading the cases that `machine --check` checks programs against.
 #include "cases.hpp"
 
+#include "machine.hpp"
+
 #include <cstring>
 
 namespace cases {
 
 // Bytes asked of the source at a time.
 constexpr std::size_t CHUNK = 1 << 16;
-// Bytes of a word kept to quote it in a message: a longer word is shown cut to KEPT - 4 bytes
-// and its length, as `program` shows it.
+// Bytes of a word kept to quote it in a message.
 constexpr std::size_t KEPT = 24;
 // Magnitude beyond any number a case may hold; larger ones are kept at this value, so that a
 // number of any length is read in constant memory.
@@ -39,9 +40,12 @@ static bool is_space(int c) {
 // next white space makes the word something else.
 Reader::Word Reader::read_word() {
     if (!started_) {
-        // A byte-order mark, as some editors write at the start of a file, is not a word.
+        // A UTF-8 byte-order mark, as some editors write, is not a word; the mark of UTF-16
+        // says that no word can be read.  Its bytes may come in several reads.
         started_ = true;
-        while (!ended_ && end_ - pos_ < 3) {
+        machine::Mark mark;
+        while ((mark = machine::first_mark(&buf_[pos_], end_ - pos_)) == machine::Mark::MORE &&
+               !ended_) {
             std::size_t rest = end_ - pos_;
             std::memmove(buf_.data(), buf_.data() + pos_, rest);
             std::size_t n = source_(buf_.data() + rest, CHUNK - rest);
@@ -50,7 +54,9 @@ Reader::Word Reader::read_word() {
             end_ = rest + n;
             if (n > 0) last_newline_ = buf_[end_ - 1] == '\n';
         }
-        if (end_ - pos_ >= 3 && std::memcmp(&buf_[pos_], "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+        if (mark == machine::Mark::UTF8) pos_ += 3;
+        if (mark == machine::Mark::UTF16)
+            throw BadCase{1, machine::utf16_reason(&buf_[pos_], "cases")};
     }
     Word word;
     int c = peek();
@@ -83,29 +89,6 @@ Reader::Word Reader::read_word() {
     return word;
 }
 
-// Quotes a word as `program` does: escaped quotes, backslashes and unprintable bytes, and a
-// long word cut to its first bytes and its length.
-static std::string quote(const std::string &text, std::uint64_t size) {
-    std::size_t shown = size <= KEPT ? text.size() : KEPT - 4;
-    std::string q = "\"";
-    for (std::size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            q += '\\';
-            q += static_cast<char>(c);
-        } else if (c > ' ' && c < 0x7f) {
-            q += static_cast<char>(c);
-        } else {
-            q += "\\x";
-            q += "0123456789abcdef"[c >> 4];
-            q += "0123456789abcdef"[c & 15];
-        }
-    }
-    q += '"';
-    if (shown < size) q += "... (" + std::to_string(size) + " bytes)";
-    return q;
-}
-
 // Throws the fault of `word` where `want` was wanted, for point i of n (from 0); `earlier` is
 // the point whose x a repeated x repeats.
 void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const {
@@ -120,7 +103,8 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     const char *const *words = wanted[static_cast<int>(want)];
     std::string what = std::string("expected ") + words[0];
     if (words[1]) what += std::to_string(i + 1) + " of " + std::to_string(n) + words[1];
-    what += ", found " + (word.end ? std::string("the end of input") : quote(word.text, word.size));
+    what += ", found " + (word.end ? std::string("the end of input")
+                                   : machine::quote(word.text.data(), word.size));
     if (want == Want::NEW_X) what += ", already the x of point " + std::to_string(earlier + 1);
     throw BadCase{word.line, what};
 }

@@ -106,7 +106,7 @@ constexpr std::size_t LONGEST = 32;
 // Bytes after the input read that a decode may look at: the sentinel, and the eight bytes of
 // digits read at once after "NUM ", which may start three bytes before the end.
 constexpr std::size_t PADDING = 16;
-// Bytes of a bad line quoted in a fault; a longer one is cut and marked with "...".
+// Bytes of a bad word or line shown whole in a message; a longer one is cut to KEPT - 4.
 constexpr std::size_t KEPT = 24;
 static_assert(KEPT + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
@@ -142,21 +142,25 @@ bool Machine::more_ready() {
     }
 }
 
-// Takes the rest of the line at pos_, however long, and its newline; true when every byte of
-// it is a decimal digit.
-bool Machine::take_line() {
-    bool digits = true;
+// Takes the rest of the line at pos_, however long, and its newline (CRLF or LF).
+Machine::Rest Machine::take_line() {
+    Rest rest{true, 0};
+    bool cr = false; // the last byte taken is a CR, part of the line unless a newline follows
     for (;;) {
         const char *s = &buf_[pos_], *end = buf_.data() + end_;
         const char *nl = static_cast<const char *>(std::memchr(s, '\n', end - s));
-        for (const char *d = s; d < (nl ? nl : end); ++d) digits = digits && *d >= '0' && *d <= '9';
+        for (const char *d = s; d < (nl ? nl : end); ++d) {
+            if (cr) rest.digits = false, ++rest.length;
+            cr = *d == '\r';
+            if (!cr) rest.digits = rest.digits && *d >= '0' && *d <= '9', ++rest.length;
+        }
         if (nl) {
             pos_ = static_cast<std::size_t>(nl + 1 - buf_.data());
             ++line_;
-            return digits;
+            return rest;
         }
         pos_ = end_;
-        if (ended_) return digits;
+        if (ended_) return rest;
         refill();
     }
 }
@@ -165,19 +169,19 @@ bool Machine::take_line() {
 void Machine::skip_program() {
     skipping_ = false;
     while (more_ready()) {
-        bool end = std::memcmp(&buf_[pos_], "END\n", 4) == 0; // the padding has four bytes
+        // The padding has room for five bytes.
+        bool end = std::memcmp(&buf_[pos_], "END\n", 4) == 0 ||
+                   std::memcmp(&buf_[pos_], "END\r\n", 5) == 0;
         take_line();
         if (end) return;
     }
 }
 
-// Quotes `len` bytes of a line at s, escaping quotes, backslashes and unprintable bytes; `cut`
-// marks a line longer than what is shown.
-static std::string quote(const char *s, std::size_t len, bool cut) {
-    if (len > KEPT) len = KEPT, cut = true;
+std::string quote(const char *text, std::uint64_t size) {
+    std::size_t shown = size <= KEPT ? static_cast<std::size_t>(size) : KEPT - 4;
     std::string q = "\"";
-    for (std::size_t i = 0; i < len; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    for (std::size_t i = 0; i < shown; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             q += '\\';
             q += static_cast<char>(c);
@@ -189,8 +193,30 @@ static std::string quote(const char *s, std::size_t len, bool cut) {
             q += "0123456789abcdef"[c & 15];
         }
     }
-    q += cut ? "\"..." : "\"";
+    q += '"';
+    if (shown < size) q += "... (" + std::to_string(size) + " bytes)";
     return q;
+}
+
+// The byte-order marks, by what they tell.
+struct MarkBytes {
+    const char *bytes;
+    std::size_t size;
+    Mark mark;
+};
+constexpr MarkBytes MARKS[] = {
+    {"\xEF\xBB\xBF", 3, Mark::UTF8}, {"\xFF\xFE", 2, Mark::UTF16}, {"\xFE\xFF", 2, Mark::UTF16}};
+
+Mark first_mark(const char *bytes, std::size_t n) {
+    for (const MarkBytes &m : MARKS)
+        if (std::memcmp(bytes, m.bytes, std::min(n, m.size)) == 0)
+            return n < m.size ? Mark::MORE : m.mark;
+    return Mark::NONE;
+}
+
+std::string utf16_reason(const char *bytes, const char *what) {
+    return std::string("the input is UTF-16 text (it starts with the bytes ") +
+           (bytes[0] == '\xFF' ? "FF FE" : "FE FF") + "); " + what + " are read as ASCII or UTF-8";
 }
 
 // The machine's word, for messages.
@@ -207,26 +233,38 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     throw Fault{line, std::move(reason)};
 }
 
-// Throws the fault for the line at s, input line `line`, which decode did not take, having
-// taken the whole line, however long: whether a long operand is a number depends on all of it.
-[[gnu::cold, gnu::noinline]] void Machine::reject(const char *s, std::uint64_t line) {
+// Decodes the line at s, input line `line`, which decode did not take: a command whose line
+// ends in CRLF, or else a fault, thrown once the whole line, however long, has been taken:
+// whether a long operand is a number depends on all of it.
+[[gnu::cold, gnu::noinline]] const Slot *Machine::decode_slow(const char *&s, std::int64_t &operand,
+                                                              std::uint64_t line) {
     std::size_t visible = std::min(static_cast<std::size_t>(buf_.data() + end_ - s), LONGEST);
     const char *nl = static_cast<const char *>(std::memchr(s, '\n', visible));
     std::size_t len = nl ? static_cast<std::size_t>(nl - s) : visible;
+    if (nl && len > 0 && s[len - 1] == '\r') {
+        // The line without its CR, decoded from a copy padded as the buffer is.
+        char copy[LONGEST + PADDING];
+        std::memset(copy, '\n', sizeof copy);
+        std::memcpy(copy, s, --len);
+        const char *t = copy;
+        if (const Slot *c = decode(t, operand); c && t == copy + len + 1) {
+            s += len + 2;
+            return c;
+        }
+    }
     bool num = len >= 4 && std::memcmp(s, "NUM ", 4) == 0;
     std::size_t from = num ? 4 : 0;
-    std::string text = quote(s + from, len - from, !nl);
+    std::string head(s + from, std::min(len - from, KEPT));
     pos_ = static_cast<std::size_t>(s + from - buf_.data());
     line_ = line;
-    bool digits = take_line();
+    Rest rest = take_line();
     skipping_ = true;
-    std::string reason;
+    std::string text = quote(head.data(), rest.length), reason;
     if (!num)
-        reason = len == 0 ? "an empty line inside a program" : "unknown command " + text;
-    else if (!digits || len == 4 || (s[4] == '0' && (len > 5 || !nl)))
-        reason = "malformed NUM operand " + text +
-                 " (a decimal number without sign or leading "
-                 "zeros)";
+        reason = rest.length == 0 ? "an empty line inside a program" : "unknown command " + text;
+    else if (!rest.digits || rest.length == 0 || (head[0] == '0' && rest.length > 1))
+        reason =
+            "malformed NUM operand " + text + " (a decimal number without sign or leading zeros)";
     else
         reason = "NUM operand " + text + " does not fit in " + word_name(rules_.bits);
     throw Fault{line, reason};
@@ -309,16 +347,27 @@ bool Machine::read(Program &program, Sink &sink_ref) {
     Sink sink = sink_ref;
     if (skipping_) skip_program();
     if (!started_) {
-        // A byte-order mark, as some editors write, is not a line of the program.
+        // A UTF-8 byte-order mark, as some editors write, is not a line of the program; the
+        // mark of UTF-16 says that no line can be read.  Its bytes may come in several reads.
         started_ = true;
-        while (end_ - pos_ < 3 && !ended_) refill();
-        if (end_ - pos_ >= 3 && std::memcmp(&buf_[pos_], "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+        Mark mark;
+        while ((mark = first_mark(&buf_[pos_], end_ - pos_)) == Mark::MORE && !ended_) refill();
+        if (mark == Mark::UTF8) pos_ += 3;
+        if (mark == Mark::UTF16) {
+            std::string reason = utf16_reason(&buf_[pos_], "programs");
+            pos_ = end_;
+            ended_ = true;
+            throw Fault{line_, reason};
+        }
     }
-    // Empty lines between programs.
+    // Empty lines between programs, LF or CRLF.
     for (;;) {
         if (end_ - pos_ < LONGEST && !more_ready()) return false;
-        if (buf_[pos_] != '\n') break;
-        ++pos_;
+        std::size_t empty = buf_[pos_] == '\n'                             ? 1
+                            : buf_[pos_] == '\r' && buf_[pos_ + 1] == '\n' ? 2
+                                                                           : 0;
+        if (empty == 0) break;
+        pos_ += empty;
         ++line_;
     }
     // Every line of a program is a command: the count-th is on line first + count.
@@ -341,7 +390,7 @@ bool Machine::read(Program &program, Sink &sink_ref) {
         const std::uint64_t line = first + count++;
         std::int64_t operand = 0;
         const Slot *c = decode(s, operand);
-        if (!c) reject(s, line);
+        if (!c) c = decode_slow(s, operand, line);
         if (depth < c->needs) fail(s, line, c->op != Op::END, stack_short(c->op, c->needs, depth));
         depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
         if (depth > max_depth) {

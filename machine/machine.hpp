@@ -67,6 +67,24 @@ struct Instr {
 // The text of a command as it appears in a program: "DUP", "NUM 7", ...
 std::string command_text(const Instr &instr);
 
+// ---- Text ----
+
+// Quotes a word or a line of input for a message, as both tools quote them: quotes,
+// backslashes and unprintable bytes escaped (\", \\, \xHH), and one longer than 24 bytes cut
+// to its first 20 and followed by its length ("..."... (1000 bytes)).  `text` holds the first
+// bytes, at least 24 or all `size` of them.
+std::string quote(const char *text, std::uint64_t size);
+
+// What the first bytes of a text tell of its encoding: nothing, the UTF-8 byte-order mark that
+// some editors write (to be skipped), the mark of UTF-16 (refused, by name), or that the bytes
+// read so far could still be the start of a mark.
+enum class Mark { NONE, UTF8, UTF16, MORE };
+Mark first_mark(const char *bytes, std::size_t n);
+
+// The reason given for a text that starts with the mark of UTF-16; `what` says what is read
+// from it ("programs", "cases").
+std::string utf16_reason(const char *bytes, const char *what);
+
 // ---- Runs ----
 
 // How the machine computes: the width of its words and whether divisions must be exact.
@@ -166,12 +184,18 @@ class Machine {
     bool read(Program &program, Sink &sink);
     template <typename Body>
     void with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body);
+    // The rest of a line taken by take_line: whether it is all digits, and its length, a CR
+    // before its newline left out.
+    struct Rest {
+        bool digits;
+        std::uint64_t length;
+    };
     bool more_ready();
     void refill();
     const Slot *decode(const char *&s, std::int64_t &operand) const;
-    bool take_line();
+    const Slot *decode_slow(const char *&s, std::int64_t &operand, std::uint64_t line);
+    Rest take_line();
     void skip_program();
-    [[noreturn]] void reject(const char *s, std::uint64_t line);
     [[noreturn]] void fail(const char *after, std::uint64_t line, bool skip, std::string reason);
 
     Rules rules_;

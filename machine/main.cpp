@@ -288,12 +288,13 @@ void stop_at_run_fault(const Session &s, const std::int64_t *xs) {
                   "at x = " + std::to_string(xs[fault - s.outcome.faults.data()]) + ": ");
 }
 
-// Writes one line: the results at the X, then with --stats the program's command lines and the
-// most values its stack held.
+// Writes one line: the results at the X, then with --stats, after " |", the program's command
+// lines and the most values its stack held.
 void write_results(const Session &s) {
     for (std::size_t i = 0; i < s.outcome.results.size(); ++i)
         put_number(i > 0 ? ' ' : 0, s.outcome.results[i]);
     if (s.options.stats) {
+        put(" |", 2);
         put_number(' ', static_cast<std::int64_t>(s.program.lines));
         put_number(' ', static_cast<std::int64_t>(s.program.max_depth));
     }

@@ -154,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "machine: FILE:3: expected the x of point 1 of 1 (a whole number from 0 to "
                   "10), found \"11\"\n",
                   2},
+        CheckCase{"Utf16Cases",
+                  {},
+                  std::string("\xFF\xFE"
+                              "1\0 \0"
+                              "0\0",
+                              8),
+                  [](const std::string &) { return std::string("END\n"); },
+                  "",
+                  "machine: FILE:1: the input is UTF-16 text (it starts with the bytes FF FE); "
+                  "cases are read as ASCII or UTF-8\n",
+                  2},
         CheckCase{"CasesEndBeforeTheZero",
                   {},
                   "1 0 7\n",

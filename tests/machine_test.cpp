@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"StatsGiveLinesAndDeepestStack",
                 {"--stats", "2"},
                 "DUP\nDUP\nMUL\nMUL\nEND\nEND\n",
-                "8 5 3\n2 1 1\n"},
+                "8 | 5 3\n2 | 1 1\n"},
         RunCase{"MoreXThanRunTogether",
                 {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "-11"},
                 "DUP\nMUL\nEND\n",
@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 0; i < 70000; ++i) text += "ADD\n";
                     return text + "END\n";
                 }(),
-                "70005 140001 70001\n"}),
+                "70005 | 140001 70001\n"},
+        // Lines may end in CRLF, as a file passed through a Windows editor has them.
+        RunCase{"CrLfLines", {"2"}, "DUP\r\nADD\r\nEND\r\n\r\nNUM 1\r\nADD\r\nEND\r\n", "4\n3\n"}),
     [](const auto &row) { return row.param.name; });
 
 // Line numbers of eight digits widen the line field for the whole of their program's trace, so
@@ -154,16 +156,41 @@ INSTANTIATE_TEST_SUITE_P(
                   "DUP \nEND\n",
                   "",
                   "program 1, line 1: unknown command \"DUP \""},
-        FaultCase{"CarriageReturn",
+        FaultCase{"LoneCarriageReturn",
                   {"2"},
-                  "END\r\n",
+                  "DUP\rADD\nEND\n",
                   "",
-                  "program 1, line 1: unknown command \"END\\x0d\""},
+                  "program 1, line 1: unknown command \"DUP\\x0dADD\""},
+        FaultCase{"EmptyCrLfLineInsideAProgram",
+                  {"2"},
+                  "DUP\r\n\r\nEND\r\n",
+                  "",
+                  "program 1, line 2: an empty line inside a program"},
+        FaultCase{"CrLfOperandBeyond64Bits",
+                  {"2"},
+                  "NUM 9223372036854775808\r\nEND\r\n",
+                  "",
+                  "program 1, line 1: NUM operand \"9223372036854775808\" does not fit in a "
+                  "64-bit word"},
+        FaultCase{"Utf16",
+                  {"2"},
+                  std::string("\xFF\xFE"
+                              "D\0U\0P\0\n\0",
+                              10),
+                  "",
+                  "program 1, line 1: the input is UTF-16 text (it starts with the bytes FF FE); "
+                  "programs are read as ASCII or UTF-8"},
         FaultCase{"LongLine",
                   {"2"},
                   std::string(100, 'A') + "\n",
                   "",
-                  "program 1, line 1: unknown command \"AAAAAAAAAAAAAAAAAAAAAAAA\"..."},
+                  "program 1, line 1: unknown command \"AAAAAAAAAAAAAAAAAAAA\"... (100 bytes)"},
+        // A line of up to 24 bytes is shown whole.
+        FaultCase{"LineOf24Bytes",
+                  {"2"},
+                  std::string(24, 'A') + "\n",
+                  "",
+                  "program 1, line 1: unknown command \"" + std::string(24, 'A') + "\""},
         FaultCase{"EmptyLineInsideAProgram",
                   {"2"},
                   ok + "DUP\n\nEND\n",
@@ -198,14 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2"},
                   "NUM " + std::string(28, '9') + "x\nEND\n",
                   "",
-                  "program 1, line 1: malformed NUM operand \"999999999999999999999999\"... (a "
-                  "decimal number without sign or leading zeros)"},
+                  "program 1, line 1: malformed NUM operand \"99999999999999999999\"... (29 bytes) "
+                  "(a decimal number without sign or leading zeros)"},
         FaultCase{"MillionDigitsThenALetter",
                   {"2"},
                   "NUM " + std::string(1000000, '1') + "x\nEND\n",
                   "",
-                  "program 1, line 1: malformed NUM operand \"111111111111111111111111\"... (a "
-                  "decimal number without sign or leading zeros)"},
+                  "program 1, line 1: malformed NUM operand \"11111111111111111111\"... (1000001 "
+                  "bytes) (a decimal number without sign or leading zeros)"},
         FaultCase{"OperandBeyond64Bits",
                   {"2"},
                   "NUM 9223372036854775808\nEND\n",
@@ -216,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2"},
                   "NUM " + std::string(30, '9') + "\nEND\n",
                   "",
-                  "program 1, line 1: NUM operand \"999999999999999999999999\"... does not "
-                  "fit in a 64-bit word"},
+                  "program 1, line 1: NUM operand \"99999999999999999999\"... (30 bytes) does "
+                  "not fit in a 64-bit word"},
         // The program of a value -2147483648 cannot run on a 32-bit machine.
         FaultCase{"OperandBeyond32Bits",
                   {"--bits", "32", "2"},
@@ -440,8 +467,8 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
             ADD_FAILURE() << "no fault";
         } catch (const machine::Fault &fault) {
             EXPECT_EQ(fault.line, 129u);
-            EXPECT_EQ(fault.reason, "NUM operand \"" + std::string(24, '7') +
-                                        "\"... does not fit in a 64-bit word");
+            EXPECT_EQ(fault.reason, "NUM operand \"" + std::string(20, '7') +
+                                        "\"... (40 bytes) does not fit in a 64-bit word");
         }
     }
 }
