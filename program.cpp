@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,8 +107,11 @@ static void flush_output() {
 
 // ---- Reading cases ----
 
-// Size of the chunks read from standard input.
-constexpr std::size_t CHUNK = 1 << 16;
+// Size of the chunks read from standard input, which the build sets.
+#ifndef PROGRAM_CHUNK
+#define PROGRAM_CHUNK 65536
+#endif
+constexpr std::size_t CHUNK = PROGRAM_CHUNK;
 // The chunk of standard input being scanned, and after its last byte a sentinel, a byte that is
 // neither white space nor a digit, which stops every scan at the end of the chunk; values are
 // read eight bytes at a time, which may look up to seven bytes past the sentinel.
@@ -119,13 +123,14 @@ static unsigned long in_line = 1;
 // Set once standard input has ended, so that it is not read again.
 static bool in_ended;
 
-// Reads the next chunk of standard input; false at its end.  Everything printed so far goes out
-// first, so that a program driving this one through pipes has every answer before we wait.
-static bool refill() {
+// Reads the next chunk of standard input into in[], after its first `kept` bytes; false at its
+// end.  Everything printed so far goes out first, so that a program driving this one through
+// pipes has every answer before we wait.
+static bool refill(std::size_t kept = 0) {
     if (in_ended) return false;
     flush_output();
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, in, CHUNK);
+        ssize_t n = read(STDIN_FILENO, in + kept, CHUNK - kept);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 wait_for(STDIN_FILENO, POLLIN);
@@ -138,7 +143,7 @@ static bool refill() {
             return false;
         }
         in_pos = 0;
-        in_end = static_cast<std::size_t>(n);
+        in_end = kept + static_cast<std::size_t>(n);
         in[in_end] = 'x';
         return true;
     }
@@ -561,56 +566,124 @@ static void leave_input_after(std::size_t zero_end) {
         lseek(STDIN_FILENO, -static_cast<off_t>(in_end - zero_end), SEEK_CUR);
 }
 
-// Answers --help and --version; any other argument is a usage error.  Nothing is read.
-static void read_arguments(int argc, char **argv) {
-    if (argc < 2) return;
-    const char *arg = argv[1];
-    if (argc == 2 && std::strcmp(arg, "--help") == 0) {
-        static const char usage[] =
-            "Usage: program < FILE\n"
-            "Read cases of up to five points from standard input and write, for each, a\n"
-            "stack-machine program that evaluates the Lagrange polynomial through them.\n"
-            "\n"
-            "A case is a count n from 1 to 5 and n pairs \"x y\": x from 0 to 10, distinct\n"
-            "within the case, y a signed 32-bit integer.  A count of 0 ends the input.\n"
-            "Each program is one command per line, closed by END and an empty line.\n"
-            "\n"
-            "  --help     show this help and exit\n"
-            "  --version  show the version and exit\n"
-            "\n"
-            "Exit status: 0 after the terminating 0, 1 for bad input (one line on standard\n"
-            "error names its input line) or a failed read or write, 2 for a bad command line.\n"
-            "Run the programs with 'machine'.  Full documentation: man program\n";
-        if (write(STDOUT_FILENO, usage, sizeof usage - 1) != sizeof usage - 1)
-            die("write error: ", std::strerror(errno));
-        std::exit(0);
-    }
-    if (argc == 2 && std::strcmp(arg, "--version") == 0) {
-        static const char version[] = "program " PROGRAM_VERSION "\n";
-        if (write(STDOUT_FILENO, version, sizeof version - 1) != sizeof version - 1)
-            die("write error: ", std::strerror(errno));
-        std::exit(0);
-    }
-    if (argc > 2 && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0))
-        arg = argv[2];
+// Writes `text` to standard output and ends the run with exit status 0, for --help and
+// --version.  A failed write is reported like any other.
+[[noreturn]] static void answer(const char *text) {
+    std::size_t len = std::strlen(text);
+    if (write(STDOUT_FILENO, text, len) != static_cast<ssize_t>(len))
+        die("write error: ", std::strerror(errno));
+    std::exit(0);
+}
+
+// Reports a bad command line, `what` then `quoted` in quotes and `after`, and ends the run with
+// exit status 2.
+[[noreturn]] static void usage_error(const char *what, const char *quoted, const char *after) {
     char text[400];
-    char *o = put(text, "'");
-    std::size_t len = std::min<std::size_t>(std::strlen(arg), 200);
-    std::memcpy(o, arg, len);
-    o = put(o + len,
-            arg[0] == '-' ? "'\n" : "' (cases are read from standard input: program < FILE)\n");
-    o = put(o, "Try 'program --help'.");
+    char *o = put(text, what);
+    *o++ = '\'';
+    std::size_t len = std::min<std::size_t>(std::strlen(quoted), 200);
+    std::memcpy(o, quoted, len);
+    o += len;
+    *o++ = '\'';
+    o = put(o, after);
+    o = put(o, "\nTry 'program --help'.");
     *o = '\0';
-    die(arg[0] == '-' ? "unrecognized option " : "unexpected argument ", text, 2);
+    die("", text, 2);
+}
+
+// Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
+// --version (-V) answer at once, the first of them that comes; "--" ends the options; any
+// other option, and any argument at all, is a usage error.  Nothing is read.
+static void read_arguments(int argc, char **argv) {
+    static const option options[] = {{"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
+    static const char usage[] =
+        "Usage: program < FILE\n"
+        "Read cases of up to five points from standard input and write, for each, a\n"
+        "stack-machine program that evaluates the Lagrange polynomial through them.\n"
+        "\n"
+        "A case is a count n from 1 to 5 and n pairs \"x y\": x from 0 to 10, distinct\n"
+        "within the case, and y a signed 32-bit integer, all separated by any white\n"
+        "space.  A count of 0 ends the input; nothing after it is taken as input.  Each\n"
+        "case is completed to five points by the smallest x it leaves free, each with\n"
+        "y = 0.  Each program is one command per line, closed by END and an empty line.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "  -V, --version  show the version and exit\n"
+        "\n"
+        "Exit status: 0 after the terminating 0; 1 for bad input (one line on standard\n"
+        "error names its input line) or a failed read or write; 2 for a bad command\n"
+        "line, when nothing is read.  Run the programs with 'machine'.\n"
+        "Full documentation: man program\n";
+    opterr = 0; // the messages are ours, named "program" whatever argv[0] is
+    const char *argument = nullptr;
+    while (optind < argc) {
+        const char *arg = argv[optind];
+        if (std::strcmp(arg, "--") == 0) {
+            if (++optind < argc && !argument) argument = argv[optind];
+            break;
+        }
+        if (arg[0] != '-' || arg[1] == '\0') {
+            // Options come first, whatever their place: "program FILE --help" helps.
+            if (!argument) argument = arg;
+            ++optind;
+            continue;
+        }
+        switch (getopt_long(argc, argv, "+hV", options, nullptr)) {
+        case 'h': answer(usage);
+        case 'V': answer("program " PROGRAM_VERSION "\n");
+        default:
+            if (optopt == 0) usage_error("unrecognized option ", argv[optind - 1], "");
+            if (argv[optind - 1][1] == '-') {
+                // A value given to an option that takes none: name the option in full.
+                const option *o = options;
+                while (o->val != optopt) ++o;
+                char name[16] = "--";
+                put(name + 2, o->name)[0] = '\0';
+                usage_error("option ", name, " doesn't allow an argument");
+            }
+            char option[2] = {static_cast<char>(optopt), '\0'};
+            usage_error("invalid option -- ", option, "");
+        }
+    }
+    if (argument)
+        usage_error("unexpected argument ", argument,
+                    " (cases are read from standard input: program < FILE)");
+}
+
+// Looks at the first bytes of input, and reads on while they could still begin a byte-order
+// mark, which may come over several reads: UTF-8's, as some editors write, is skipped, and
+// UTF-16's ends the run with a message that names it.
+static void skip_mark() {
+    static const char *const marks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    for (;;) {
+        const char *found = nullptr;
+        bool begun = false; // the bytes read could still begin a mark
+        for (const char *mark : marks) {
+            std::size_t len = std::strlen(mark);
+            if (std::memcmp(in, mark, std::min(in_end, len)) != 0) continue;
+            if (in_end < len)
+                begun = true;
+            else
+                found = mark;
+        }
+        if (begun && refill(in_end)) continue;
+        if (found && found[0] == '\xEF') in_pos = 3;
+        if (found && found[0] != '\xEF')
+            die("line 1: ", found[0] == '\xFF'
+                                ? "the input is UTF-16 text (it starts with the bytes FF FE); "
+                                  "cases are read as ASCII or UTF-8"
+                                : "the input is UTF-16 text (it starts with the bytes FE FF); "
+                                  "cases are read as ASCII or UTF-8");
+        return;
+    }
 }
 
 // Reads cases until a count of 0, completes each to five points and prints its program.
 int main(int argc, char **argv) {
     read_arguments(argc, argv);
-    // A byte-order mark, as some editors write at the start of a file, is not a word.
-    if (peek_byte() == 0xEF && in_end - in_pos >= 3 &&
-        std::memcmp(in + in_pos, "\xEF\xBB\xBF", 3) == 0)
-        in_pos += 3;
+    skip_mark();
     for (;;) {
         if (out_len >= BLOCK) write_output(BLOCK);
         int n = read_number(0, 5, Want::COUNT);

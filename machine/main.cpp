@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -140,8 +141,8 @@ const char usage[] =
     "--check, run each program at the five points of its case in FILE instead.\n"
     "\n"
     "Programs are written as 'program' writes them: one command per line, each\n"
-    "program ended by END; empty lines may stand between programs.  The stack\n"
-    "starts with X alone on it.\n"
+    "program ended by END; empty lines may stand between programs, and lines may\n"
+    "end in CRLF.  The stack starts with X alone on it.\n"
     "  NUM n    push n (a decimal number without sign or leading zeros)\n"
     "  INV      negate the top value\n"
     "  DUP      push a copy of the top value\n"
@@ -154,26 +155,28 @@ const char usage[] =
     "fault.\n"
     "\n"
     "Options:\n"
-    "  --bits N      words of N bits, 32 or 64 (default 64)\n"
-    "  --exact       a division that leaves a remainder is a fault\n"
-    "  --check FILE  pair the K-th program with the K-th case of FILE (cases as\n"
-    "                'program' reads them), run it at the case's five points, and\n"
-    "                write a line for each point where it is wrong and for each\n"
-    "                program or case left without its pair; nothing if all is right\n"
-    "  --trace       instead of the results, write every command executed: its\n"
-    "                input line, the command and the stack after it, bottom to top\n"
-    "  --stats       end each line with the program's number of command lines and\n"
-    "                the most values its stack held, x included\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
-    "X is a signed 64-bit decimal integer; '--' ends the options.\n"
+    "  --bits N       words of N bits, 32 or 64 (default 64)\n"
+    "  --exact        a division that leaves a remainder is a fault\n"
+    "  --check FILE   pair the K-th program with the K-th case of FILE (cases as\n"
+    "                 'program' reads them), run it at the case's five points, and\n"
+    "                 write a line for each point where it is wrong and for each\n"
+    "                 program or case left without its pair; nothing if all is right\n"
+    "  --trace        instead of the results, write every command executed: its\n"
+    "                 input line, the command and the stack after it, bottom to top\n"
+    "  --stats        end each line with \" |\", the program's number of command lines\n"
+    "                 and the most values its stack held, x included\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "A long option's value follows it, or is joined to it by '=' (--bits=32).  X is\n"
+    "a signed 64-bit decimal integer, negative or not; '--' ends the options.\n"
     "\n"
     "Exit status: 0 if every program ran; 1 if one faulted (one line on standard\n"
     "error names its program, its input line and the reason, after the results of\n"
-    "the programs before it) or output failed; 2 for a bad command line.  With\n"
-    "--check: 0 if every program is right; 1 if one is wrong or unpaired; 2 for\n"
-    "trouble (a bad command line, a FILE that cannot be read or breaks the format,\n"
-    "a failed read or write).  Full documentation: man machine\n";
+    "the programs before it), or a read or write failed; 2 for a bad command line,\n"
+    "when nothing is read.  With --check: 0 if every program is right; 1 if one is\n"
+    "wrong or unpaired; 2 for trouble (a bad command line, a FILE that cannot be\n"
+    "read or breaks the format, a failed read or write).\n"
+    "Full documentation: man machine\n";
 
 // What the command line asks for.
 struct Options {
@@ -197,50 +200,75 @@ bool parse_integer(const std::string &text, std::int64_t &value) {
     return ec == std::errc() && ptr == end && s != end;
 }
 
+// The options that have no short form.
+enum LongOnly { BITS = 256, EXACT, CHECK, TRACE, STATS };
+
+// Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
+// --version (-V) answer at once, the first of them that comes; a long option's value follows
+// it or is joined to it by '='; "--" ends the options.  Every other argument is an X, in order,
+// wherever it stands: one that starts with '-' and a digit is a negative X, not an option.
 Options parse_arguments(int argc, char **argv) {
+    static const option long_options[] = {
+        {"bits", required_argument, nullptr, BITS},   {"exact", no_argument, nullptr, EXACT},
+        {"check", required_argument, nullptr, CHECK}, {"trace", no_argument, nullptr, TRACE},
+        {"stats", no_argument, nullptr, STATS},       {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
     Options options;
+    std::vector<const char *> xs;
+    opterr = 0; // the messages are ours, named "machine" whatever argv[0] is
     bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::int64_t x;
-        if (options_end || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
-            if (!parse_integer(arg, x))
-                usage_error("invalid X '" + arg + "' (a signed 64-bit decimal integer)");
-            options.xs.push_back(x);
-        } else if (arg == "--") {
+    while (optind < argc) {
+        const char *arg = argv[optind];
+        if (!options_end && std::strcmp(arg, "--") == 0) {
             options_end = true;
-        } else if (arg == "--help") {
+            ++optind;
+            continue;
+        }
+        if (options_end || arg[0] != '-' || arg[1] == '\0' || (arg[1] >= '0' && arg[1] <= '9')) {
+            xs.push_back(arg);
+            ++optind;
+            continue;
+        }
+        int c = getopt_long(argc, argv, "+:hV", long_options, nullptr);
+        // The option as given, for messages, and its name in full.
+        std::string given = argv[optind - 1], name;
+        for (const option *o = long_options; o->name; ++o)
+            if (o->val == optopt) name = std::string("--") + o->name;
+        switch (c) {
+        case 'h':
             put(usage, sizeof usage - 1);
             flush_output();
             std::exit(0);
-        } else if (arg == "--version") {
+        case 'V':
             put("machine " PROGRAM_VERSION "\n");
             flush_output();
             std::exit(0);
-        } else if (arg == "--exact") {
-            options.rules.exact = true;
-        } else if (arg == "--trace") {
-            options.trace = true;
-        } else if (arg == "--stats") {
-            options.stats = true;
-        } else if (arg == "--check" || arg.rfind("--check=", 0) == 0) {
-            if (arg == "--check" && ++i == argc)
-                usage_error("option '--check' needs a value: the file of cases");
-            options.check = arg == "--check" ? argv[i] : argv[i] + 8;
-        } else if (arg == "--bits" || arg.rfind("--bits=", 0) == 0) {
-            std::string bits;
-            if (arg == "--bits") {
-                if (++i == argc) usage_error("option '--bits' needs a value: 32 or 64");
-                bits = argv[i];
-            } else {
-                bits = arg.substr(7);
-            }
-            if (bits != "32" && bits != "64")
-                usage_error("invalid word width '" + bits + "' for --bits (32 or 64)");
-            options.rules.bits = bits == "32" ? 32 : 64;
-        } else {
-            usage_error("unrecognized option '" + arg + "'");
+        case EXACT: options.rules.exact = true; break;
+        case TRACE: options.trace = true; break;
+        case STATS: options.stats = true; break;
+        case CHECK: options.check = optarg; break;
+        case BITS:
+            if (std::strcmp(optarg, "32") != 0 && std::strcmp(optarg, "64") != 0)
+                usage_error("invalid word width '" + std::string(optarg) +
+                            "' for --bits (32 or 64)");
+            options.rules.bits = optarg[1] == '2' ? 32 : 64;
+            break;
+        case ':':
+            usage_error("option '" + name +
+                        "' needs a value: " + (optopt == BITS ? "32 or 64" : "the file of cases"));
+        default:
+            if (optopt == 0) usage_error("unrecognized option '" + given + "'");
+            if (given[1] == '-') usage_error("option '" + name + "' doesn't allow an argument");
+            usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
         }
+    }
+    for (const char *arg : xs) {
+        std::int64_t x;
+        if (!parse_integer(arg, x))
+            usage_error("invalid X '" + std::string(arg) +
+                        "' (a signed 64-bit decimal integer; programs are read from standard "
+                        "input: machine X... < FILE)");
+        options.xs.push_back(x);
     }
     if (options.check) {
         if (!options.xs.empty())

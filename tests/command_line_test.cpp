@@ -3,153 +3,220 @@
 #include "support.hpp"
 
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <tuple>
 
 namespace {
 
 struct ArgumentCase {
     const char *name;
-    const char *path;
     std::vector<std::string> args;
     int exit_code;
-    std::string out; // the start of standard output
-    std::string err; // the whole of standard error
+    std::string out; // the start of standard output ("TOOL" stands for the tool's name)
+    std::string err; // the whole of standard error (likewise)
 };
 
 void PrintTo(const ArgumentCase &row, std::ostream *os) {
     *os << row.name;
 }
 
-class Arguments : public testing::TestWithParam<ArgumentCase> {};
-
-// Help, version and usage errors answer at once: nothing is read from standard input.
-TEST_P(Arguments, AnswerWithoutReadingInput) {
-    const ArgumentCase &row = GetParam();
+// Runs `tool` with the row's arguments and a regular file on standard input, and checks that it
+// answers at once: nothing is read.
+void expect_answer(const char *tool, const ArgumentCase &row) {
+    auto named = [tool](std::string text) {
+        for (std::size_t at; (at = text.find("TOOL")) != std::string::npos;)
+            text.replace(at, 4, tool);
+        return text;
+    };
     Invocation how;
-    how.path = row.path;
+    how.path = std::string(tool) == "program" ? PROGRAM_PATH : MACHINE_PATH;
     how.args = row.args;
     how.in = Stdin::File;
     RunResult r = run_tool(how, "1 0 7\n0\n");
     EXPECT_EQ(r.exit_code, row.exit_code);
-    if (row.out.empty()) {
+    std::string out = named(row.out);
+    if (out.empty()) {
         EXPECT_EQ(r.out, "");
     } else {
-        EXPECT_EQ(r.out.substr(0, row.out.size()), row.out);
+        EXPECT_EQ(r.out.substr(0, out.size()), out);
     }
-    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.err, named(row.err));
     EXPECT_EQ(r.input_offset, 0);
 }
 
-const std::string program_usage = "Usage: program < FILE\n";
-const std::string machine_usage = "Usage: machine [OPTION]... X...\n";
-const std::string try_program = "Try 'program --help'.\n";
-const std::string try_machine = "Try 'machine --help'.\n";
+// The conventions both tools keep, each row run against both with the same expectations: help
+// and version answer at once, the first of them that comes; short forms; unknown options.
+class BothTools : public testing::TestWithParam<std::tuple<const char *, ArgumentCase>> {};
+
+TEST_P(BothTools, AnswerAlikeWithoutReadingInput) {
+    expect_answer(std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+const std::string usage = "Usage: TOOL ", version = "TOOL " TOOLS_VERSION "\n";
+const std::string try_help = "Try 'TOOL --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Arguments,
+    Table, BothTools,
+    testing::Combine(
+        testing::Values("program", "machine"),
+        testing::Values(
+            ArgumentCase{"Help", {"--help"}, 0, usage, ""},
+            ArgumentCase{"ShortHelp", {"-h"}, 0, usage, ""},
+            ArgumentCase{"Version", {"--version"}, 0, version, ""},
+            ArgumentCase{"ShortVersion", {"-V"}, 0, version, ""},
+            ArgumentCase{"AbbreviatedVersion", {"--vers"}, 0, version, ""},
+            ArgumentCase{"VersionBeforeHelp", {"--version", "--help"}, 0, version, ""},
+            ArgumentCase{"HelpBeforeVersion", {"-h", "-V"}, 0, usage, ""},
+            // Options come before arguments, wherever they stand.
+            ArgumentCase{"HelpAfterAnArgument", {"file.txt", "--help"}, 0, usage, ""},
+            ArgumentCase{"UnknownOption",
+                         {"--fast"},
+                         2,
+                         "",
+                         "TOOL: unrecognized option '--fast'\n" + try_help},
+            ArgumentCase{
+                "UnknownShortOption", {"-x"}, 2, "", "TOOL: invalid option -- 'x'\n" + try_help},
+            ArgumentCase{"HelpGivenAValue",
+                         {"--help=all"},
+                         2,
+                         "",
+                         "TOOL: option '--help' doesn't allow an argument\n" + try_help})),
+    [](const auto &row) {
+        return std::string(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name;
+    });
+
+class ProgramArguments : public testing::TestWithParam<ArgumentCase> {};
+class MachineArguments : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ProgramArguments, AnswerWithoutReadingInput) {
+    expect_answer("program", GetParam());
+}
+
+TEST_P(MachineArguments, AnswerWithoutReadingInput) {
+    expect_answer("machine", GetParam());
+}
+
+const std::string not_read = " (cases are read from standard input: program < FILE)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramArguments,
     testing::Values(
-        ArgumentCase{"ProgramHelp", PROGRAM_PATH, {"--help"}, 0, program_usage, ""},
-        ArgumentCase{
-            "ProgramVersion", PROGRAM_PATH, {"--version"}, 0, "program " TOOLS_VERSION "\n", ""},
-        ArgumentCase{"ProgramFileName",
-                     PROGRAM_PATH,
+        ArgumentCase{"FileName",
                      {"examples/road.in"},
                      2,
                      "",
-                     "program: unexpected argument 'examples/road.in' (cases are read from "
-                     "standard input: program < FILE)\n" +
-                         try_program},
-        ArgumentCase{"ProgramShortHelp",
-                     PROGRAM_PATH,
-                     {"-h"},
-                     2,
-                     "",
-                     "program: unrecognized option '-h'\n" + try_program},
-        ArgumentCase{"ProgramHelpAndMore",
-                     PROGRAM_PATH,
-                     {"--help", "x"},
-                     2,
-                     "",
-                     "program: unexpected argument 'x' (cases are read from standard input: "
-                     "program < FILE)\n" +
-                         try_program},
-        ArgumentCase{"MachineHelp", MACHINE_PATH, {"--help"}, 0, machine_usage, ""},
+                     "program: unexpected argument 'examples/road.in'" + not_read + try_help},
         ArgumentCase{
-            "MachineVersion", MACHINE_PATH, {"--version"}, 0, "machine " TOOLS_VERSION "\n", ""},
-        ArgumentCase{"MachineWithoutX",
-                     MACHINE_PATH,
+            "Dash", {"-"}, 2, "", "program: unexpected argument '-'" + not_read + try_help},
+        ArgumentCase{"OptionAfterDoubleDash",
+                     {"--", "--help"},
+                     2,
+                     "",
+                     "program: unexpected argument '--help'" + not_read + try_help}),
+    [](const auto &row) { return row.param.name; });
+
+const std::string x_wanted = "' (a signed 64-bit decimal integer; programs are read from standard "
+                             "input: machine X... < FILE)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MachineArguments,
+    testing::Values(
+        ArgumentCase{"WithoutX",
                      {},
                      2,
                      "",
-                     "machine: no X given: the values of x to run each program at\n" + try_machine},
-        ArgumentCase{"MachineFileName",
-                     MACHINE_PATH,
-                     {"programs.txt"},
+                     "machine: no X given: the values of x to run each program at\n" + try_help},
+        ArgumentCase{"FileName",
+                     {"examples/road.in"},
                      2,
                      "",
-                     "machine: invalid X 'programs.txt' (a signed 64-bit decimal integer)\n" +
-                         try_machine},
-        ArgumentCase{"MachineXBeyond64Bits",
-                     MACHINE_PATH,
+                     "machine: invalid X 'examples/road.in" + x_wanted + try_help},
+        ArgumentCase{"XBeyond64Bits",
                      {"9223372036854775808"},
                      2,
                      "",
-                     "machine: invalid X '9223372036854775808' (a signed 64-bit decimal "
-                     "integer)\n" +
-                         try_machine},
-        ArgumentCase{"MachineUnknownOption",
-                     MACHINE_PATH,
-                     {"--fast", "1"},
+                     "machine: invalid X '9223372036854775808" + x_wanted + try_help},
+        ArgumentCase{"OptionAfterDoubleDash",
+                     {"1", "--", "--bits"},
                      2,
                      "",
-                     "machine: unrecognized option '--fast'\n" + try_machine},
-        ArgumentCase{"MachineOddWidth",
-                     MACHINE_PATH,
+                     "machine: invalid X '--bits" + x_wanted + try_help},
+        ArgumentCase{"OddWidth",
                      {"--bits", "16", "1"},
                      2,
                      "",
-                     "machine: invalid word width '16' for --bits (32 or 64)\n" + try_machine},
-        ArgumentCase{"MachineWidthMissing",
-                     MACHINE_PATH,
+                     "machine: invalid word width '16' for --bits (32 or 64)\n" + try_help},
+        ArgumentCase{"OddWidthJoined",
+                     {"--bits=16", "1"},
+                     2,
+                     "",
+                     "machine: invalid word width '16' for --bits (32 or 64)\n" + try_help},
+        ArgumentCase{"WidthMissing",
                      {"1", "--bits"},
                      2,
                      "",
-                     "machine: option '--bits' needs a value: 32 or 64\n" + try_machine},
-        ArgumentCase{"MachineXBeyond32Bits",
-                     MACHINE_PATH,
+                     "machine: option '--bits' needs a value: 32 or 64\n" + try_help},
+        ArgumentCase{"XBeyond32Bits",
                      {"--bits", "32", "2147483648"},
                      2,
                      "",
                      "machine: X 2147483648 does not fit in a 32-bit word (--bits 32)\n" +
-                         try_machine},
-        ArgumentCase{"MachineCheckWithX",
-                     MACHINE_PATH,
-                     {"--check", "cases.txt", "3"},
-                     2,
-                     "",
-                     "machine: --check takes no X: each program runs at the x of its case\n" +
-                         try_machine},
-        ArgumentCase{"MachineCheckWithTrace",
-                     MACHINE_PATH,
-                     {"--trace", "--check=cases.txt"},
-                     2,
-                     "",
-                     "machine: --check does not go with --trace: it writes only what is wrong\n" +
-                         try_machine},
-        ArgumentCase{"MachineCheckWithoutFile",
-                     MACHINE_PATH,
-                     {"--check"},
-                     2,
-                     "",
-                     "machine: option '--check' needs a value: the file of cases\n" + try_machine},
-        ArgumentCase{"MachineTraceAndStats",
-                     MACHINE_PATH,
+                         try_help},
+        ArgumentCase{"TraceAndStats",
                      {"--trace", "--stats", "1"},
                      2,
                      "",
                      "machine: --trace and --stats do not go together: the trace shows every "
                      "stack\n" +
-                         try_machine}),
+                         try_help},
+        ArgumentCase{"CheckWithX",
+                     {"--check", "cases.txt", "3"},
+                     2,
+                     "",
+                     "machine: --check takes no X: each program runs at the x of its case\n" +
+                         try_help},
+        ArgumentCase{"CheckWithTrace",
+                     {"--trace", "--check=cases.txt"},
+                     2,
+                     "",
+                     "machine: --check does not go with --trace: it writes only what is wrong\n" +
+                         try_help},
+        ArgumentCase{"CheckWithoutFile",
+                     {"--check"},
+                     2,
+                     "",
+                     "machine: option '--check' needs a value: the file of cases\n" + try_help}),
     [](const auto &row) { return row.param.name; });
+
+// "--" ends the options; after it the program reads its input as usual.
+TEST(ProgramArguments, DoubleDashAloneRunsAsUsual) {
+    Invocation how;
+    how.args = {"--"};
+    RunResult r = run_tool(how, "1 0 7\n0\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, run_program("1 0 7\n0\n").out);
+}
+
+// The options each tool's --help lists, short and long, are those its manual page lists.
+TEST(Documents, HelpAndManualPageListTheSameOptions) {
+    auto options = [](const std::string &text) {
+        std::set<std::string> found;
+        std::regex option(R"((^|[^\w-])(--?[A-Za-z][\w-]*))");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+             it != std::sregex_iterator(); ++it)
+            found.insert((*it)[2]);
+        return found;
+    };
+    for (const char *tool : {"program", "machine"}) {
+        RunResult help = run_tool(
+            {std::string(tool) == "program" ? PROGRAM_PATH : MACHINE_PATH, {"--help"}}, "");
+        std::string page = read_file(MAN_DIR "/" + std::string(tool) + ".1");
+        for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
+            page.replace(at, 2, "-");
+        EXPECT_EQ(options(help.out), options(page)) << tool;
+    }
+}
 
 // A descriptor left non-blocking says EAGAIN when its pipe is full or empty for a moment;
 // both tools wait for it and go on, and their output is the same as on a blocking pipe.
@@ -180,7 +247,7 @@ TEST(Streams, NonBlockingPipesFullOrEmptyForAMoment) {
 // read, so that the next command sharing the descriptor reads the rest.
 TEST(Streams, RegularFileIsLeftRightAfterTheTerminatingZero) {
     const std::string rest = "\n" + std::string(200000, 'R');
-    const std::string filler(65536 - 8, ' '); // then "1 0 5 " ends 2 bytes before 64 KiB
+    const std::string filler(PROGRAM_CHUNK - 8, ' '); // then "1 0 5 " ends 2 bytes before it
     struct {
         const char *name;
         std::string input;
@@ -189,8 +256,8 @@ TEST(Streams, RegularFileIsLeftRightAfterTheTerminatingZero) {
         {"newline after", "1 0 5\n0" + rest, 7},
         {"at the end of the file", "1 0 5\n0", 7},
         {"signed and padded", "1 0 5 -00" + rest, 9},
-        {"0 ending the first chunk", filler + "1 0 5 0" + rest, 65535},
-        {"0 across two chunks", filler + "1 0 5 000" + rest, 65537},
+        {"0 ending the first chunk", filler + "1 0 5 0" + rest, PROGRAM_CHUNK - 1},
+        {"0 across two chunks", filler + "1 0 5 000" + rest, PROGRAM_CHUNK + 1},
     };
     for (const auto &row : inputs) {
         Invocation how;

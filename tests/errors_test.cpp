@@ -98,7 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 1: " + value_wanted(1, 1) + ", found \"" + std::string(20, '1') +
                        "\"... (25 bytes)"},
         RejectCase{"CrLfLines", "1 0 7\r\n1 0 x\r\n0\r\n", "1 0 7\n",
-                   "line 2: " + value_wanted(1, 1) + ", found \"x\""}),
+                   "line 2: " + value_wanted(1, 1) + ", found \"x\""},
+        RejectCase{"Utf16LittleEndian",
+                   std::string("\xFF\xFE"
+                               "1\0 \0"
+                               "0\0",
+                               8),
+                   "",
+                   "line 1: the input is UTF-16 text (it starts with the bytes FF FE); cases are "
+                   "read as ASCII or UTF-8"},
+        RejectCase{"Utf16BigEndian",
+                   std::string("\xFE\xFF\0"
+                               "1\0 \0"
+                               "0",
+                               8),
+                   "",
+                   "line 1: the input is UTF-16 text (it starts with the bytes FE FF); cases are "
+                   "read as ASCII or UTF-8"}),
     [](const auto &row) { return row.param.name; });
 
 // Output that cannot be written is reported, never success: by both tools alike.

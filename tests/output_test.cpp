@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +113,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "3 0 -2147483648 10 2147483647 5 -2147483647\n0\n",
                   {{{0, INT32_MIN}, {10, INT32_MAX}, {5, -INT32_MAX}, {1, 0}, {2, 0}}}}),
     [](const auto &row) { return row.param.name; });
+
+// A byte-order mark that a pipe delivers over several reads is still skipped.
+TEST(Output, ByteOrderMarkOverSeveralReads) {
+    Child child = spawn_program();
+    ASSERT_EQ(write(child.in, "\xEF", 1), 1);
+    usleep(200 * 1000);
+    const std::string rest = "\xBB\xBF"
+                             "1 0 7\n0\n";
+    ASSERT_EQ(write(child.in, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(child.in);
+    child.in = -1;
+    std::string out = read_until(child.out, "END\n\n", 10000);
+    EXPECT_EQ(wait_child(child), 0);
+    EXPECT_EQ(out, run_program("1 0 7\n0\n").out);
+}
 
 TEST(Output, LineBreaksHaveNoMeaning) {
     RunResult one_per_case = run_program("3 2 -4 0 9 10 2147483647\n2 5 5 6 6\n0\n");

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t chunk = 65536; // the size of the program's reads from a regular file
+constexpr std::size_t chunk = PROGRAM_CHUNK; // the size of the program's reads, from the build
 
 // `before`, then blank space with a newline every 64 bytes so that `word` starts `back` bytes
 // before the end of the first chunk, then `word` and `after`.
