@@ -2,8 +2,8 @@
 // non-blocking, and a regular file left after the terminating 0.
 #include "support.hpp"
 
+#include <cctype>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <tuple>
 
@@ -200,12 +200,19 @@ TEST(ProgramArguments, DoubleDashAloneRunsAsUsual) {
 
 // The options each tool's --help lists, short and long, are those its manual page lists.
 TEST(Documents, HelpAndManualPageListTheSameOptions) {
+    // Every word of one or two dashes and a letter, not glued to a word before it.
     auto options = [](const std::string &text) {
+        auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
         std::set<std::string> found;
-        std::regex option(R"((^|[^\w-])(--?[A-Za-z][\w-]*))");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-             it != std::sregex_iterator(); ++it)
-            found.insert((*it)[2]);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '-' || (i > 0 && (word(text[i - 1]) || text[i - 1] == '_'))) continue;
+            std::size_t name = text.compare(i, 2, "--") == 0 ? i + 2 : i + 1, end = name;
+            if (end >= text.size() || !std::isalpha(static_cast<unsigned char>(text[end])))
+                continue;
+            while (end < text.size() && (word(text[end]) || text[end] == '_')) ++end;
+            found.insert(text.substr(i, end - i));
+            i = end;
+        }
         return found;
     };
     for (const char *tool : {"program", "machine"}) {
