@@ -19,7 +19,7 @@ expect() { # LISTING NAME...: each name ends some line of the listing
     grep -q -- "$name\$" <<<"$listing" || { echo "missing $name in:"; echo "$listing"; exit 1; }
   done
 }
-wanted=(bin/program bin/machine share/man/man1/program.1 share/man/man1/machine.1)
+wanted=(bin/program bin/machine share/man/man1/program.1.gz share/man/man1/machine.1.gz)
 expect "$(dpkg-deb -c "$deb")" "${wanted[@]}"
 expect "$(tar -tzf "$tgz")" "${wanted[@]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
