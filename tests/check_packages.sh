@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the packages with cpack and checks them: the .deb and the .tar.gz each hold both tools
-# and both manual pages, and the .deb, unpacked into a scratch root, runs the example.
+# Builds the packages with cpack and checks them: the .deb holds both tools and both manual
+# pages under /usr, the .tar.gz right under its top folder; and the .deb, unpacked into a
+# scratch root, runs the example.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION   (exit 77: skipped, no dpkg-deb)
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -12,16 +13,20 @@ deb=$(ls "$work"/*.deb)
 tgz=$(ls "$work"/*.tar.gz)
 echo "built $(basename "$deb") and $(basename "$tgz")"
 
-expect() { # LISTING NAME...: each name ends some line of the listing
-  local listing=$1
-  shift
+expect() { # LISTING FOLDER NAME...: each FOLDER/NAME is a line of the listing
+  local listing=$1 folder=$2
+  shift 2
   for name in "$@"; do
-    grep -q -- "$name\$" <<<"$listing" || { echo "missing $name in:"; echo "$listing"; exit 1; }
+    grep -qxF -- "$folder/$name" <<<"$listing" || {
+      echo "missing $folder/$name in:"
+      echo "$listing"
+      exit 1
+    }
   done
 }
 wanted=(bin/program bin/machine share/man/man1/program.1.gz share/man/man1/machine.1.gz)
-expect "$(dpkg-deb -c "$deb")" "${wanted[@]}"
-expect "$(tar -tzf "$tgz")" "${wanted[@]}"
+expect "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" ./usr "${wanted[@]}"
+expect "$(tar -tzf "$tgz")" "$(basename "$tgz" .tar.gz)" "${wanted[@]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
 
 root="$work/root"
