@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the packages with cpack and checks them: the .deb holds both tools and both manual
-# pages under /usr, the .tar.gz right under its top folder; and the .deb, unpacked into a
-# scratch root, runs the example.
+# pages under /usr, the .tar.gz right under its top folder; the .deb, unpacked into a scratch
+# root, runs the example; its changelog is of this version; and lintian has no error or
+# warning for it.  Without lintian the test fails: skipped, it would leave the .deb unchecked
+# on a passing suite.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION   (exit 77: skipped, no dpkg-deb)
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -34,4 +36,23 @@ dpkg -x "$deb" "$root"
 got=$("$root/usr/bin/program" <"$source/examples/road.in" | "$root/usr/bin/machine" 0 1 2 3 4)
 [ "$got" = "0 5 0 -7 0" ] || { echo "the packaged tools gave: $got"; exit 1; }
 "$root/usr/bin/program" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
-echo "both packages hold both tools and manual pages; the .deb runs the example"
+latest=$(gzip -dc "$root/usr/share/doc/program/changelog.gz" | sed -n 1p)
+[[ $latest == "program ($version) "* ]] || {
+  echo "the changelog's latest entry is not $version: $latest"
+  exit 1
+}
+
+# lintian prints a line starting with E: for each error and W: for each warning; with
+# --fail-on none it exits non-zero only when it cannot run.
+command -v lintian >/dev/null || {
+  echo "lintian is missing, so the .deb cannot be checked: install it (apt-get install -y lintian)"
+  exit 1
+}
+status=0
+report=$(lintian --fail-on none "$deb" 2>&1) || status=$?
+[ "$status" -eq 0 ] || { echo "lintian could not check the .deb:"; echo "$report"; exit 1; }
+if grep -E '^[EW]: ' <<<"$report"; then
+  echo "lintian finds the errors and warnings above in the .deb"
+  exit 1
+fi
+echo "both packages hold both tools and manual pages; the .deb runs the example and passes lintian"
