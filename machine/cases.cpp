@@ -9,35 +9,33 @@ namespace cases {
 
 // Bytes asked of the source at a time.
 constexpr std::size_t CHUNK = 1 << 16;
-// Bytes of a word kept to quote it in a message.
-constexpr std::size_t KEPT = 24;
 // Magnitude beyond any number a case may hold; larger ones are kept at this value, so that a
 // number of any length is read in constant memory.
 constexpr std::uint64_t MAG_CAP = 10'000'000'000ULL;
 
 Reader::Reader(Source source) : source_(std::move(source)), buf_(CHUNK) {}
 
-// The next byte of input without taking it, or -1 at the end of input.
-int Reader::peek() {
-    if (pos_ == end_) {
-        if (ended_) return -1;
-        std::size_t n = source_(buf_.data(), CHUNK);
-        ended_ = n == 0;
-        pos_ = 0;
-        end_ = n;
-        if (n == 0) return -1;
-        last_newline_ = buf_[n - 1] == '\n';
-    }
-    return static_cast<unsigned char>(buf_[pos_]);
+// Reads more input after the `kept` bytes at pos_, which move to the start of the buffer; false
+// when the input has ended.
+bool Reader::read_more(std::size_t kept) {
+    if (ended_) return false;
+    std::memmove(buf_.data(), buf_.data() + pos_, kept);
+    std::size_t n = source_(buf_.data() + kept, CHUNK - kept);
+    ended_ = n == 0;
+    pos_ = 0;
+    end_ = kept + n;
+    if (n > 0) last_newline_ = buf_[end_ - 1] == '\n';
+    return n > 0;
 }
 
 // True for the bytes that separate words: space, tab, newline, vertical tab, form feed, CR.
-static bool is_space(int c) {
+static inline bool is_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Reads the next word: an optional sign and digits make a number; any other byte up to the
-// next white space makes the word something else.
+// next white space makes the word something else.  Words and white space may go on over
+// several chunks of input.
 Reader::Word Reader::read_word() {
     if (!started_) {
         // A UTF-8 byte-order mark, as some editors write, is not a word; the mark of UTF-16
@@ -45,46 +43,47 @@ Reader::Word Reader::read_word() {
         started_ = true;
         machine::Mark mark;
         while ((mark = machine::first_mark(&buf_[pos_], end_ - pos_)) == machine::Mark::MORE &&
-               !ended_) {
-            std::size_t rest = end_ - pos_;
-            std::memmove(buf_.data(), buf_.data() + pos_, rest);
-            std::size_t n = source_(buf_.data() + rest, CHUNK - rest);
-            ended_ = n == 0;
-            pos_ = 0;
-            end_ = rest + n;
-            if (n > 0) last_newline_ = buf_[end_ - 1] == '\n';
+               read_more(end_ - pos_)) {
         }
         if (mark == machine::Mark::UTF8) pos_ += 3;
         if (mark == machine::Mark::UTF16)
             throw BadCase{1, machine::utf16_reason(&buf_[pos_], "cases")};
     }
+    // The scans run on local cursors: the stores of a word's bytes, as chars, could alias
+    // the members, which would then be reloaded at every byte.
     Word word;
-    int c = peek();
-    while (c >= 0 && is_space(c)) {
-        line_ += c == '\n';
-        ++pos_;
-        c = peek();
-    }
-    word.line = line_;
-    if (c < 0) {
+    std::uint64_t line = line_;
+    const char *p, *end;
+    do {
+        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && is_space(*p); ++p)
+            line += *p == '\n';
+        pos_ = static_cast<std::size_t>(p - buf_.data());
+    } while (p == end && read_more(0));
+    line_ = word.line = line;
+    if (pos_ == end_) {
         // Input ending with a newline ends on the line that newline closes.
         word.end = true;
         if (last_newline_ && line_ > 1) --word.line;
         return word;
     }
     bool digits = false, other = false;
-    word.negative = c == '-';
-    for (; c >= 0 && !is_space(c); ++pos_, c = peek()) {
-        if (word.size < KEPT) word.text += static_cast<char>(c);
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            if (word.mag < MAG_CAP) word.mag = word.mag * 10 + static_cast<unsigned>(c - '0');
-            if (word.mag > MAG_CAP) word.mag = MAG_CAP;
-        } else if (word.size > 0 || (c != '+' && c != '-')) {
-            other = true;
+    word.negative = buf_[pos_] == '-';
+    std::uint64_t size = 0, mag = 0;
+    do {
+        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && !is_space(*p); ++p, ++size) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (size < KEPT) word.text[size] = static_cast<char>(c);
+            if (c >= '0' && c <= '9') {
+                digits = true;
+                mag = std::min(mag * 10 + (c - '0'), MAG_CAP);
+            } else if (size > 0 || (c != '+' && c != '-')) {
+                other = true;
+            }
         }
-        ++word.size;
-    }
+        pos_ = static_cast<std::size_t>(p - buf_.data());
+    } while (p == end && read_more(0));
+    word.size = size;
+    word.mag = mag;
     word.number = digits && !other;
     return word;
 }
@@ -103,8 +102,8 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     const char *const *words = wanted[static_cast<int>(want)];
     std::string what = std::string("expected ") + words[0];
     if (words[1]) what += std::to_string(i + 1) + " of " + std::to_string(n) + words[1];
-    what += ", found " + (word.end ? std::string("the end of input")
-                                   : machine::quote(word.text.data(), word.size));
+    what += ", found " +
+            (word.end ? std::string("the end of input") : machine::quote(word.text, word.size));
     if (want == Want::NEW_X) what += ", already the x of point " + std::to_string(earlier + 1);
     throw BadCase{word.line, what};
 }

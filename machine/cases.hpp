@@ -42,6 +42,8 @@ class Reader {
 
   private:
     // One white-space separated word of input, as the reader saw it.
+    // Bytes of a word kept to quote it in a message: as many as a quote shows whole.
+    static constexpr std::size_t KEPT = 24;
     struct Word {
         bool end = false;       // no word: the input ended
         bool number = false;    // an optional sign and one or more digits
@@ -49,12 +51,12 @@ class Reader {
         std::uint64_t mag = 0;  // its magnitude, held at a cap once larger than any valid one
         std::uint64_t line = 0; // input line of the word, or of the end of input
         std::uint64_t size = 0; // its length in bytes
-        std::string text;       // its first bytes, for messages
+        char text[KEPT];        // its first bytes, for messages
     };
     // What was wanted where a word was wrong.
     enum class Want { COUNT, X, VALUE, NEW_X };
 
-    int peek();
+    bool read_more(std::size_t kept);
     Word read_word();
     std::int64_t read_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n);
     [[noreturn]] void fail(const Word &word, Want want, int i, int n, int earlier = 0) const;
