@@ -175,6 +175,33 @@ INSTANTIATE_TEST_SUITE_P(
                   2}),
     [](const auto &row) { return row.param.name; });
 
+// The case reader words its faults as the program does: the same bad inputs give the same
+// line and the same words after each tool's prefix.
+TEST(Check, BadCasesWordedAsTheProgramWordsThem) {
+    const std::string inputs[] = {"1 0 7\n2 1 5\nx 3\n0\n",
+                                  "1 0 -\n",
+                                  "1 0 " + std::string(30, '9') + "\n0\n",
+                                  "3 1 1 4 2 1\n3\n0\n",
+                                  "1 0 7\n6 0 1\n",
+                                  "1 0 7\n2 1 5 3",
+                                  "1 0 7\n1 1 1\n\n",
+                                  "\xEF\xBB\xBF"
+                                  "1 0 a\"b\\c\xc3\xa9\n0\n"};
+    for (const std::string &input : inputs) {
+        RunResult program = run_program(input);
+        TempFile file(input);
+        RunResult check = run_machine({"--check", file.path}, program.out);
+        const std::string program_head = "program: line ",
+                          check_head = "machine: " + file.path + ":";
+        ASSERT_EQ(program.err.rfind(program_head, 0), 0u) << program.err;
+        ASSERT_EQ(check.err.rfind(check_head, 0), 0u) << check.err;
+        std::string tail = program.err.substr(program_head.size());
+        EXPECT_EQ(check.err.substr(check_head.size()), tail) << input;
+        EXPECT_EQ(check.exit_code, 2);
+        EXPECT_EQ(check.out, "");
+    }
+}
+
 TEST(Check, MissingFileIsTrouble) {
     RunResult r = run_machine({"--check", "/nonexistent/cases"}, "END\n");
     EXPECT_EQ(r.out, "");
