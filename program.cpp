@@ -656,27 +656,31 @@ static void read_arguments(int argc, char **argv) {
 // mark, which may come over several reads: UTF-8's, as some editors write, is skipped, and
 // UTF-16's ends the run with a message that names it.
 static void skip_mark() {
-    static const char *const marks[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    // Each mark, and what it means: null for the one that is skipped.
+    static const struct {
+        const char *bytes;
+        const char *refused;
+    } marks[] = {
+        {"\xEF\xBB\xBF", nullptr},
+        {"\xFF\xFE", "the input is UTF-16 text (it starts with the bytes FF FE); cases are read as "
+                     "ASCII or UTF-8"},
+        {"\xFE\xFF", "the input is UTF-16 text (it starts with the bytes FE FF); cases are read as "
+                     "ASCII or UTF-8"},
+    };
     for (;;) {
-        const char *found = nullptr;
         bool begun = false; // the bytes read could still begin a mark
-        for (const char *mark : marks) {
-            std::size_t len = std::strlen(mark);
-            if (std::memcmp(in, mark, std::min(in_end, len)) != 0) continue;
-            if (in_end < len)
+        for (const auto &mark : marks) {
+            std::size_t len = std::strlen(mark.bytes);
+            if (std::memcmp(in, mark.bytes, std::min(in_end, len)) != 0) continue;
+            if (in_end < len) {
                 begun = true;
-            else
-                found = mark;
+                continue;
+            }
+            if (mark.refused) die("line 1: ", mark.refused);
+            in_pos = len;
+            return;
         }
-        if (begun && refill(in_end)) continue;
-        if (found && found[0] == '\xEF') in_pos = 3;
-        if (found && found[0] != '\xEF')
-            die("line 1: ", found[0] == '\xFF'
-                                ? "the input is UTF-16 text (it starts with the bytes FF FE); "
-                                  "cases are read as ASCII or UTF-8"
-                                : "the input is UTF-16 text (it starts with the bytes FE FF); "
-                                  "cases are read as ASCII or UTF-8");
-        return;
+        if (!begun || !refill(in_end)) return;
     }
 }
 
