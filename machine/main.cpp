@@ -230,10 +230,13 @@ Options parse_arguments(int argc, char **argv) {
             continue;
         }
         int c = getopt_long(argc, argv, "+:hV", long_options, nullptr);
-        // The option as given, for messages, and its name in full.
-        std::string given = argv[optind - 1], name;
-        for (const option *o = long_options; o->name; ++o)
-            if (o->val == optopt) name = std::string("--") + o->name;
+        // For messages: the option a fault is about, as given, and its name in full.
+        auto given = [&] { return std::string(argv[optind - 1]); };
+        auto name = [&] {
+            const option *o = long_options;
+            while (o->name && o->val != optopt) ++o;
+            return o->name ? std::string("--") + o->name : given();
+        };
         switch (c) {
         case 'h':
             put(usage, sizeof usage - 1);
@@ -254,11 +257,11 @@ Options parse_arguments(int argc, char **argv) {
             options.rules.bits = optarg[1] == '2' ? 32 : 64;
             break;
         case ':':
-            usage_error("option '" + name +
+            usage_error("option '" + name() +
                         "' needs a value: " + (optopt == BITS ? "32 or 64" : "the file of cases"));
         default:
-            if (optopt == 0) usage_error("unrecognized option '" + given + "'");
-            if (given[1] == '-') usage_error("option '" + name + "' doesn't allow an argument");
+            if (optopt == 0) usage_error("unrecognized option '" + given() + "'");
+            if (given()[1] == '-') usage_error("option '" + name() + "' doesn't allow an argument");
             usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
         }
     }
