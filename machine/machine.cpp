@@ -35,6 +35,9 @@ constexpr std::uint32_t line_word(const Command &c) {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "commands are matched as little-endian words");
 
+// The first four bytes of an INV line, which the reader folds with the NUM before it.
+constexpr std::uint32_t INV_WORD = line_word(command(Op::INV));
+
 // Where a line's first four bytes are looked up: a multiplicative hash into 16 slots.
 constexpr unsigned SLOT_BITS = 4;
 constexpr std::uint32_t slot_of(std::uint32_t word, std::uint32_t multiplier) {
@@ -110,15 +113,27 @@ constexpr std::size_t PADDING = 16;
 constexpr std::size_t KEPT = 24;
 static_assert(KEPT + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
-Machine::Machine(Rules rules, Source source)
-    : rules_(rules), source_(std::move(source)), buf_(CHUNK + LONGEST + PADDING) {}
+// The most bytes of the last program the buffer keeps, so that it can be run again: a program
+// from `program` takes about 1,000.  A longer one is not kept.
+constexpr std::size_t KEPT_PROGRAM = CHUNK;
 
-// Moves what is left of the buffer to its start and appends what the source gives.
+// The buffer holds the last program's text (up to KEPT_PROGRAM bytes), the rest of a line that
+// is not whole yet (less than LONGEST bytes), a chunk, and the padding.
+Machine::Machine(Rules rules, Source source)
+    : rules_(rules), source_(std::move(source)), buf_(KEPT_PROGRAM + LONGEST + CHUNK + PADDING) {}
+
+// Moves what is left of the buffer to its start, keeping the text of the last program from its
+// mark if it is short enough, and appends what the source gives.
 void Machine::refill() {
-    std::size_t rest = end_ - pos_;
-    std::memmove(buf_.data(), buf_.data() + pos_, rest);
-    pos_ = 0;
-    end_ = rest;
+    std::size_t from = pos_;
+    if (marked_ && pos_ - mark_ <= KEPT_PROGRAM)
+        from = mark_;
+    else
+        marked_ = false;
+    std::memmove(buf_.data(), buf_.data() + from, end_ - from);
+    pos_ -= from;
+    mark_ -= from;
+    end_ -= from;
     std::size_t n = source_(buf_.data() + end_, CHUNK);
     end_ += n;
     ended_ = n == 0;
@@ -134,8 +149,10 @@ bool Machine::more_ready() {
         if (left >= LONGEST || (left > 0 && std::memchr(&buf_[pos_], '\n', left))) return true;
         if (ended_) {
             if (left == 0) return false;
-            buf_[end_++] = '\n'; // the padding has room for it, and for the sentinel
+            // The padding has room for the newline, and for the sentinel.
+            buf_[end_++] = '\n';
             buf_[end_] = '\n';
+            cut_ = true;
             return true;
         }
         refill();
@@ -165,15 +182,18 @@ Machine::Rest Machine::take_line() {
     }
 }
 
-// Skips what is left of a faulty program: every line up to and including the next END.
+// Skips what is left of a faulty program: every line up to and including the next END line or
+// the next empty line, whichever comes first.  `program` writes an empty line after every END,
+// and no program holds one, so a lost END costs one program and not the ones after it.
 void Machine::skip_program() {
     skipping_ = false;
     while (more_ready()) {
         // The padding has room for five bytes.
-        bool end = std::memcmp(&buf_[pos_], "END\n", 4) == 0 ||
-                   std::memcmp(&buf_[pos_], "END\r\n", 5) == 0;
+        const char *s = &buf_[pos_];
+        bool boundary = std::memcmp(s, "END\n", 4) == 0 || std::memcmp(s, "END\r\n", 5) == 0 ||
+                        s[0] == '\n' || (s[0] == '\r' && s[1] == '\n');
         take_line();
-        if (end) return;
+        if (boundary) return;
     }
 }
 
@@ -219,6 +239,9 @@ std::string utf16_reason(const char *bytes, const char *what) {
            (bytes[0] == '\xFF' ? "FF FE" : "FE FF") + "); " + what + " are read as ASCII or UTF-8";
 }
 
+// The reason for input that ends before the END of its program.
+static const char ends_inside[] = "the input ends inside the program, before END";
+
 // The machine's word, for messages.
 static const char *word_name(int bits) {
     return bits == 32 ? "a 32-bit word" : "a 64-bit word";
@@ -258,10 +281,18 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     pos_ = static_cast<std::size_t>(s + from - buf_.data());
     line_ = line;
     Rest rest = take_line();
-    skipping_ = true;
+    // A last line that the input cut short, whatever it holds, is the input ending inside the
+    // program; an empty line is where the program ends; any other line leaves the rest of its
+    // program to skip.
+    bool cut = cut_ && pos_ == end_, empty = !num && rest.length == 0;
+    skipping_ = !cut && !empty;
     std::string text = quote(head.data(), rest.length), reason;
-    if (!num)
-        reason = rest.length == 0 ? "an empty line inside a program" : "unknown command " + text;
+    if (cut)
+        reason = ends_inside;
+    else if (empty)
+        reason = "an empty line inside a program";
+    else if (!num)
+        reason = "unknown command " + text;
     else if (!rest.digits || rest.length == 0 || (head[0] == '0' && rest.length > 1))
         reason =
             "malformed NUM operand " + text + " (a decimal number without sign or leading zeros)";
@@ -370,9 +401,12 @@ bool Machine::read(Program &program, Sink &sink_ref) {
         pos_ += empty;
         ++line_;
     }
-    // Every line of a program is a command: the count-th is on line first + count.
+    // Every line of a program is a command, the first on line `first`; `line` is the line of
+    // the command being read, one before the first at the start.
     const std::uint64_t first = line_;
-    std::uint64_t count = 0;
+    mark_ = pos_;
+    marked_ = true;
+    std::uint64_t line = first - 1;
     std::size_t depth = 1, max_depth = 1;
     program.first_line = first;
     const char *s = &buf_[pos_];
@@ -381,13 +415,11 @@ bool Machine::read(Program &program, Sink &sink_ref) {
     for (;;) {
         if (s > ready_end) {
             pos_ = static_cast<std::size_t>(s - buf_.data());
-            if (!more_ready())
-                fail(buf_.data() + end_, first + count - 1, false,
-                     "the input ends inside the program, before END");
+            if (!more_ready()) fail(buf_.data() + end_, line, false, ends_inside);
             s = &buf_[pos_];
             ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
         }
-        const std::uint64_t line = first + count++;
+        ++line;
         std::int64_t operand = 0;
         const Slot *c = decode(s, operand);
         if (!c) c = decode_slow(s, operand, line);
@@ -404,26 +436,31 @@ bool Machine::read(Program &program, Sink &sink_ref) {
         }
         if (c->op == Op::NUM && s <= ready_end) {
             // NUM k and an arithmetic command right after it run as one step, Run::folded, with
-            // k as the command's right operand: every operand of a program from `program` but a
-            // negative one is followed by one.  Measured at 5 x: 6.2% fewer instructions (8,436
-            // a program, from 8,994) and 2.6% less time.
+            // k as the command's right operand: every operand of a program from `program` is
+            // followed by one, or by INV and then one, which runs as one step with -k.  The
+            // lines after a line that starts before ready_end are buffered.  Measured at 5 x:
+            // 6.2% fewer instructions (8,436 a program, from 8,994) and 2.6% less time; with
+            // INV too, 2.6% fewer again under --check on the bench's mixed input (7,806 a
+            // program, from 8,021).
             std::uint32_t w;
             std::memcpy(&w, s, 4);
+            const bool negated = w == INV_WORD;
+            if (negated) std::memcpy(&w, s + 4, 4);
             const Slot *next = &SLOTS[slot_of(w, MULTIPLIER)];
             if (next->word == w && next->arithmetic) {
-                s += 4;
-                ++count;
+                s += negated ? 8 : 4;
+                line += negated ? 2 : 1;
                 depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + next->adds);
-                sink.folded({next->op, operand}, line + 1);
+                sink.folded({next->op, negated ? -operand : operand}, line, negated);
                 continue;
             }
         }
         sink({c->op, operand}, line);
     }
-    program.lines = count;
+    program.lines = line + 1 - first;
     program.max_depth = max_depth;
     pos_ = static_cast<std::size_t>(s - buf_.data());
-    line_ = first + count;
+    line_ = line + 1;
     sink_ref = sink;
     return true;
 }
@@ -443,9 +480,11 @@ struct Keep {
             full_at = line;
         }
     }
-    // Keeps a folded NUM as the command of its own line that it was.
-    void folded(const Instr &instr, std::uint64_t line) {
-        (*this)({Op::NUM, instr.operand}, line - 1);
+    // Keeps a folded NUM, and the INV after it, as the commands of their own lines that they
+    // were.
+    void folded(const Instr &instr, std::uint64_t line, bool negated) {
+        (*this)({Op::NUM, negated ? -instr.operand : instr.operand}, line - 1 - negated);
+        if (negated) (*this)({Op::INV}, line - 1);
         (*this)({instr.op}, line);
     }
 };
@@ -495,8 +534,8 @@ class Run {
   public:
     Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
         Outcome &outcome)
-        : rules_(&rules), stack_(&stack), n_(n), groups_(Grouped ? (n + Lanes - 1) / Lanes : 1),
-          outcome_(&outcome) {
+        : exact_(rules.exact), stack_(&stack), n_(n),
+          groups_(Grouped ? (n + Lanes - 1) / Lanes : 1), outcome_(&outcome) {
         if (stack.size() < 16 * width()) stack.resize(16 * width());
         top_ = stack.data();
         for (std::size_t lane = 0; lane < width(); ++lane) top_[lane] = lane < n ? xs[lane] : 0;
@@ -552,7 +591,7 @@ class Run {
     // Executes an arithmetic command of input line `line` into which the reader folded the NUM
     // before it: its right operand is instr.operand.  A switch of the four arithmetic commands
     // alone takes 11 instructions fewer than the one above.
-    [[gnu::always_inline]] void folded(const Instr &instr, std::uint64_t line) {
+    [[gnu::always_inline]] void folded(const Instr &instr, std::uint64_t line, bool) {
         switch (instr.op) {
         case Op::MUL: binary<true>(Op::MUL, instr, line); break;
         case Op::DIV: binary<true>(Op::DIV, instr, line); break;
@@ -604,14 +643,13 @@ class Run {
                         overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
                     } else {
                         r = static_cast<Word>(a[i] / b);
-                        inexact = rules_->exact && a[i] % b != 0;
+                        inexact = exact_ && a[i] % b != 0;
                     }
                     break;
                 default: break;
                 }
                 if (overflow || inexact)
-                    note(*outcome_, group * Lanes + i, n_, rules_->bits, line, op, a[i], b,
-                         overflow);
+                    note(*outcome_, group * Lanes + i, n_, BITS, line, op, a[i], b, overflow);
                 a[i] = r;
             }
         }
@@ -625,14 +663,15 @@ class Run {
             for (std::size_t i = 0; i < Lanes; ++i) {
                 Word r;
                 if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
-                    note(*outcome_, group * Lanes + i, n_, rules_->bits, line, Op::INV, t[i], 0,
-                         true);
+                    note(*outcome_, group * Lanes + i, n_, BITS, line, Op::INV, t[i], 0, true);
                 t[i] = r;
             }
         }
     }
 
-    const Rules *rules_;
+    // The width of the word, for messages.
+    static constexpr int BITS = 8 * sizeof(Word);
+    bool exact_; // a division that leaves a remainder is a fault
     std::vector<std::int64_t> *stack_;
     std::size_t n_;      // the x run
     std::size_t groups_; // groups of Lanes lanes: 1 unless Grouped
@@ -691,6 +730,14 @@ bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, 
     bool more = false;
     with_run(xs, n, outcome, [&](auto &run) { more = read(program, run); });
     return more;
+}
+
+bool Machine::run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome) {
+    if (!marked_ || skipping_) return false;
+    // Read from the mark, the program ends where it ended before, and reading goes on there.
+    pos_ = mark_;
+    line_ = program.first_line;
+    return run_next(xs, n, program, outcome);
 }
 
 // Runs the kept code of `program` on `run` as read() runs a program: room for each new depth

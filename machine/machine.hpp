@@ -161,12 +161,19 @@ class Machine {
     // Reads the next program and runs each of its commands at xs[0..n) as soon as it is
     // decoded and checked; false when the input holds no more programs.  Throws Fault for a
     // fault of the program's text: a line that is not a command, a command that finds too few
-    // values on the stack, END without exactly one, input that ends inside the program, or a
-    // stack too deep for memory.  The next call then starts after the faulty program's END.
+    // values on the stack, END without exactly one, input that ends inside the program (or
+    // inside a line of it), or a stack too deep for memory.  The faulty program ends at its END
+    // line or at the first empty line, whichever comes first, and the next call starts there.
     // The faults of arithmetic never stop the program: each x keeps its first in `outcome`.
     // Asks the source for more only when no whole line is left, so a driving process gets
     // every answer before the machine waits.  `program` receives all but the code.
     bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
+
+    // Runs the program that the last call of run_next read, whole and without a fault of its
+    // text, again at xs[0..n), from the text the machine keeps of it; false when that text is
+    // not kept (a program longer than 64 KiB).  The next program is read as if this call had
+    // not been made.
+    bool run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
 
     // Reads and checks the next program as run_next does, and keeps its code instead of
     // running it.
@@ -206,6 +213,9 @@ class Machine {
     bool ended_ = false;              // the source has no more
     bool started_ = false;            // the byte-order mark has been looked for
     bool skipping_ = false;           // a faulty program is left: skip past its END first
+    bool cut_ = false;                // the input ended inside a line, which was given a newline
+    std::size_t mark_ = 0;            // where the last program read starts in the buffer
+    bool marked_ = false;             // mark_ is valid: its text is still in the buffer
     std::uint64_t line_ = 1;          // input line at pos_
     std::vector<std::int64_t> stack_; // room for the rows of the deepest run so far
 };
