@@ -1,19 +1,36 @@
-// Reading the cases that `machine --check` checks programs against.
+// Reading the cases that `machine --check` checks programs against.  The reader follows the plan
+// of the one in program.cpp: most numbers are short and lie wholly inside the chunk, and are
+// scanned in one pass on local cursors; a word that may go on in the next chunk, and anything
+// but a valid number, goes to the general reader of words.
 #include "cases.hpp"
 
 #include "machine.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace cases {
 
 // Bytes asked of the source at a time.
 constexpr std::size_t CHUNK = 1 << 16;
+// Bytes after the input read that a scan may look at: the sentinel, and the eight bytes of
+// digits read at once, which may start at the sentinel.
+constexpr std::size_t PADDING = 16;
 // Magnitude beyond any number a case may hold; larger ones are kept at this value, so that a
 // number of any length is read in constant memory.
 constexpr std::uint64_t MAG_CAP = 10'000'000'000ULL;
 
-Reader::Reader(Source source) : source_(std::move(source)), buf_(CHUNK) {}
+// Marks the bytes that separate words: space, tab, newline, vertical tab, form feed, CR.
+static constexpr auto is_space = [] {
+    std::array<bool, 256> space{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) space[c] = true;
+    return space;
+}();
+
+Reader::Reader(Source source) : source_(std::move(source)), buf_(CHUNK + PADDING) {
+    buf_[0] = SENTINEL;
+}
 
 // Reads more input after the `kept` bytes at pos_, which move to the start of the buffer; false
 // when the input has ended.
@@ -24,38 +41,34 @@ bool Reader::read_more(std::size_t kept) {
     ended_ = n == 0;
     pos_ = 0;
     end_ = kept + n;
+    buf_[end_] = SENTINEL;
     if (n > 0) last_newline_ = buf_[end_ - 1] == '\n';
     return n > 0;
 }
 
-// True for the bytes that separate words: space, tab, newline, vertical tab, form feed, CR.
-static inline bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+// Skips a UTF-8 byte-order mark at the very start, as some editors write; the mark of UTF-16
+// says that no word can be read.  Its bytes may come in several reads.
+void Reader::skip_mark() {
+    started_ = true;
+    machine::Mark mark;
+    while ((mark = machine::first_mark(&buf_[pos_], end_ - pos_)) == machine::Mark::MORE &&
+           read_more(end_ - pos_)) {
+    }
+    if (mark == machine::Mark::UTF8) pos_ += 3;
+    if (mark == machine::Mark::UTF16) throw BadCase{1, machine::utf16_reason(&buf_[pos_], "cases")};
 }
 
 // Reads the next word: an optional sign and digits make a number; any other byte up to the
 // next white space makes the word something else.  Words and white space may go on over
 // several chunks of input.
 Reader::Word Reader::read_word() {
-    if (!started_) {
-        // A UTF-8 byte-order mark, as some editors write, is not a word; the mark of UTF-16
-        // says that no word can be read.  Its bytes may come in several reads.
-        started_ = true;
-        machine::Mark mark;
-        while ((mark = machine::first_mark(&buf_[pos_], end_ - pos_)) == machine::Mark::MORE &&
-               read_more(end_ - pos_)) {
-        }
-        if (mark == machine::Mark::UTF8) pos_ += 3;
-        if (mark == machine::Mark::UTF16)
-            throw BadCase{1, machine::utf16_reason(&buf_[pos_], "cases")};
-    }
     // The scans run on local cursors: the stores of a word's bytes, as chars, could alias
     // the members, which would then be reloaded at every byte.
     Word word;
     std::uint64_t line = line_;
     const char *p, *end;
     do {
-        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && is_space(*p); ++p)
+        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && is_space[uc(*p)]; ++p)
             line += *p == '\n';
         pos_ = static_cast<std::size_t>(p - buf_.data());
     } while (p == end && read_more(0));
@@ -70,8 +83,8 @@ Reader::Word Reader::read_word() {
     word.negative = buf_[pos_] == '-';
     std::uint64_t size = 0, mag = 0;
     do {
-        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && !is_space(*p); ++p, ++size) {
-            unsigned char c = static_cast<unsigned char>(*p);
+        for (p = &buf_[pos_], end = buf_.data() + end_; p < end && !is_space[uc(*p)]; ++p, ++size) {
+            unsigned char c = uc(*p);
             if (size < KEPT) word.text[size] = static_cast<char>(c);
             if (c >= '0' && c <= '9') {
                 digits = true;
@@ -108,33 +121,130 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     throw BadCase{word.line, what};
 }
 
-// Reads a number that must lie in lo..hi; anything else is a fault naming what was wanted.
-std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n) {
+// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
+static inline bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
+}
+
+// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
+// three times, each step in one multiplication.
+static inline std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are read as little-endian words");
+
+// Reads a number that must lie in lo..hi; anything else is a fault naming what was wanted.  A
+// number that lies wholly inside the chunk, with up to 18 digits, is scanned here in one pass,
+// inline; any other word goes to read_word.
+template <Reader::Want want>
+inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i, int n) {
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
+    const unsigned char *s = base + pos_;
+    std::uint64_t line = line_;
+    // The sentinel after the input read is not white space.
+    while (is_space[*s]) line += *s++ == '\n';
+    const unsigned char *start = s;
+    if (want != Want::VALUE) {
+        // A count or an x: one digit or two, unsigned, as program.cpp reads them first.
+        unsigned value = *s - 48u;
+        if (value < 10u) {
+            unsigned second = *++s - 48u;
+            if (second < 10u) value = value * 10 + second, ++s;
+            if (is_space[*s] && value <= hi) {
+                pos_ = static_cast<std::size_t>(s - base);
+                line_ = line;
+                if (want == Want::X) {
+                    last_x_.at = start - base;
+                    last_x_.size = static_cast<std::size_t>(s - start);
+                    last_x_.line = line;
+                }
+                return value;
+            }
+        }
+        s = start;
+    }
+    bool negative = *s == '-';
+    s += *s == '-' || *s == '+';
+    const unsigned char *first_digit = s;
+    std::uint64_t mag = 0;
+    if (want == Want::VALUE) {
+        // A value: usually nine or ten digits, the first eight taken at once.  The eight bytes
+        // are buffered whatever the chunk holds.
+        std::uint64_t w;
+        std::memcpy(&w, s, 8);
+        if (eight_digits(w)) mag = eight_digits_value(w), s += 8;
+    }
+    for (unsigned d; (d = *s - 48u) < 10u; ++s) mag = mag * 10 + d;
+    // Up to 18 digits cannot overflow; the sentinel is not white space, so a word followed by
+    // white space lies wholly inside the chunk.
+    if (static_cast<std::size_t>(s - first_digit) - 1 < 18 && is_space[*s]) {
+        std::int64_t value =
+            negative ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
+        if (value >= lo && value <= hi) {
+            pos_ = static_cast<std::size_t>(s - base);
+            line_ = line;
+            if (want == Want::X) {
+                last_x_.at = start - base;
+                last_x_.size = static_cast<std::size_t>(s - start);
+                last_x_.line = line;
+            }
+            return value;
+        }
+    }
+    pos_ = static_cast<std::size_t>(start - base);
+    line_ = line;
+    return read_word_number(lo, hi, want, i, n);
+}
+
+// Reads the next word, which must be a number in lo..hi, with the general reader of words.
+std::int64_t Reader::read_word_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n) {
     Word word = read_word();
     std::int64_t value = static_cast<std::int64_t>(word.mag);
     if (word.negative) value = -value;
     if (!word.number || value < lo || value > hi) fail(word, want, i, n);
-    if (want == Want::X) last_x_ = word;
+    if (want == Want::X) {
+        last_x_.at = -1;
+        last_x_.word = word;
+    }
     return value;
+}
+
+// Throws the fault of a repeated x: point i of n repeats point `earlier`.  The x is the last
+// word read, which is still in the buffer unless read_word read it across chunks.
+void Reader::fail_repeated(int i, int n, int earlier) const {
+    Word word = last_x_.word;
+    if (last_x_.at >= 0) {
+        word.size = last_x_.size;
+        word.line = last_x_.line;
+        std::memcpy(word.text, &buf_[static_cast<std::size_t>(last_x_.at)],
+                    std::min(last_x_.size, KEPT));
+    }
+    fail(word, Want::NEW_X, i, n, earlier);
 }
 
 bool Reader::next(Case &c) {
     if (done_) return false;
-    int n = static_cast<int>(read_number(0, 5, Want::COUNT, 0, 0));
+    if (!started_) skip_mark();
+    int n = static_cast<int>(read_number<Want::COUNT>(0, 5, 0, 0));
     if (n == 0) {
         done_ = true;
         return false;
     }
     bool taken[11] = {};
     for (int i = 0; i < n; ++i) {
-        c.x[i] = read_number(0, 10, Want::X, i, n);
+        c.x[i] = read_number<Want::X>(0, 10, i, n);
         if (taken[c.x[i]]) {
             int earlier = 0;
             while (c.x[earlier] != c.x[i]) ++earlier;
-            fail(last_x_, Want::NEW_X, i, n, earlier);
+            fail_repeated(i, n, earlier);
         }
         taken[c.x[i]] = true;
-        c.y[i] = read_number(INT32_MIN, INT32_MAX, Want::VALUE, i, n);
+        c.y[i] = read_number<Want::VALUE>(INT32_MIN, INT32_MAX, i, n);
     }
     for (int x = 0, next = n; next < 5; ++x) {
         if (taken[x]) continue;

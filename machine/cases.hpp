@@ -41,9 +41,12 @@ class Reader {
     bool next(Case &c);
 
   private:
-    // One white-space separated word of input, as the reader saw it.
     // Bytes of a word kept to quote it in a message: as many as a quote shows whole.
     static constexpr std::size_t KEPT = 24;
+    // The byte after the input read: neither white space nor a digit, so that it stops every
+    // scan at the end of the chunk.
+    static constexpr char SENTINEL = 'x';
+    // One white-space separated word of input, as the reader saw it.
     struct Word {
         bool end = false;       // no word: the input ended
         bool number = false;    // an optional sign and one or more digits
@@ -53,16 +56,29 @@ class Reader {
         std::uint64_t size = 0; // its length in bytes
         char text[KEPT];        // its first bytes, for messages
     };
+    // The last x read, to quote if it repeats an earlier one: where it lies in the buffer, or
+    // the word itself when the general reader read it.
+    struct LastX {
+        std::ptrdiff_t at = -1; // its first byte in the buffer, or -1: see `word`
+        std::size_t size = 0;   // its length
+        std::uint64_t line = 0; // its input line
+        Word word;
+    };
     // What was wanted where a word was wrong.
     enum class Want { COUNT, X, VALUE, NEW_X };
 
+    static unsigned char uc(char c) { return static_cast<unsigned char>(c); }
     bool read_more(std::size_t kept);
+    void skip_mark();
     Word read_word();
-    std::int64_t read_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n);
+    template <Want want>
+    std::int64_t read_number(std::int64_t lo, std::int64_t hi, int i, int n);
+    std::int64_t read_word_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n);
     [[noreturn]] void fail(const Word &word, Want want, int i, int n, int earlier = 0) const;
+    [[noreturn]] void fail_repeated(int i, int n, int earlier) const;
 
     Source source_;
-    std::vector<char> buf_;     // input read but not yet taken
+    std::vector<char> buf_;     // input read but not yet taken, the sentinel, and padding
     std::size_t pos_ = 0;       // next byte to take
     std::size_t end_ = 0;       // end of the bytes read
     bool ended_ = false;        // the source has no more
@@ -70,7 +86,7 @@ class Reader {
     bool done_ = false;         // the terminating 0 has been read
     bool last_newline_ = false; // the last byte read from the source was a newline
     std::uint64_t line_ = 1;    // input line at pos_
-    Word last_x_;               // the last x read, to quote if it repeats an earlier one
+    LastX last_x_;
 };
 
 } // namespace cases
