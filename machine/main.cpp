@@ -15,6 +15,7 @@
 // wrong, 2 for trouble.
 
 #include "cases.hpp"
+#include "check.hpp"
 #include "machine.hpp"
 
 #include <algorithm>
@@ -156,11 +157,20 @@ const char usage[] =
     "\n"
     "Options:\n"
     "  --bits N       words of N bits, 32 or 64 (default 64)\n"
-    "  --exact        a division that leaves a remainder is a fault\n"
+    "  --exact        a division that leaves a remainder is a fault (the default\n"
+    "                 under --check)\n"
+    "  --no-exact     a division truncates toward zero, remainder or not (the\n"
+    "                 default when running at X)\n"
+    "  -k, --keep-going\n"
+    "                 after a faulty program, report it and go on with the next;\n"
+    "                 its line shows '?' for each X where it faulted, and the exit\n"
+    "                 status is 1 at the end\n"
     "  --check FILE   pair the K-th program with the K-th case of FILE (cases as\n"
     "                 'program' reads them), run it at the case's five points, and\n"
-    "                 write a line for each point where it is wrong and for each\n"
-    "                 program or case left without its pair; nothing if all is right\n"
+    "                 write a line for each point where it is wrong; where programs\n"
+    "                 and cases slip apart, name the program or case left without\n"
+    "                 its pair and pair the rest again; end with a line that counts\n"
+    "                 what was wrong; nothing if all is right\n"
     "  --trace        instead of the results, write every command executed: its\n"
     "                 input line, the command and the stack after it, bottom to top\n"
     "  --stats        end each line with \" |\", the program's number of command lines\n"
@@ -183,6 +193,7 @@ struct Options {
     machine::Rules rules;
     bool trace = false;
     bool stats = false;
+    bool keep_going = false; // a faulty program is reported, and the next one runs
     std::vector<std::int64_t> xs;
     const char *check = nullptr; // the file of cases to check the programs against
 };
@@ -201,7 +212,7 @@ bool parse_integer(const std::string &text, std::int64_t &value) {
 }
 
 // The options that have no short form.
-enum LongOnly { BITS = 256, EXACT, CHECK, TRACE, STATS };
+enum LongOnly { BITS = 256, EXACT, NO_EXACT, CHECK, TRACE, STATS };
 
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
 // --version (-V) answer at once, the first of them that comes; a long option's value follows
@@ -210,10 +221,12 @@ enum LongOnly { BITS = 256, EXACT, CHECK, TRACE, STATS };
 Options parse_arguments(int argc, char **argv) {
     static const option long_options[] = {
         {"bits", required_argument, nullptr, BITS},   {"exact", no_argument, nullptr, EXACT},
+        {"no-exact", no_argument, nullptr, NO_EXACT}, {"keep-going", no_argument, nullptr, 'k'},
         {"check", required_argument, nullptr, CHECK}, {"trace", no_argument, nullptr, TRACE},
         {"stats", no_argument, nullptr, STATS},       {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0}};
     Options options;
+    std::optional<bool> exact; // as given; by default, exact under --check alone
     std::vector<const char *> xs;
     opterr = 0; // the messages are ours, named "machine" whatever argv[0] is
     bool options_end = false;
@@ -229,7 +242,7 @@ Options parse_arguments(int argc, char **argv) {
             ++optind;
             continue;
         }
-        int c = getopt_long(argc, argv, "+:hV", long_options, nullptr);
+        int c = getopt_long(argc, argv, "+:hVk", long_options, nullptr);
         // For messages: the option a fault is about, as given, and its name in full.
         auto given = [&] { return std::string(argv[optind - 1]); };
         auto name = [&] {
@@ -246,10 +259,24 @@ Options parse_arguments(int argc, char **argv) {
             put("machine " PROGRAM_VERSION "\n");
             flush_output();
             std::exit(0);
-        case EXACT: options.rules.exact = true; break;
+        case EXACT: exact = true; break;
+        case NO_EXACT: exact = false; break;
+        case 'k': options.keep_going = true; break;
         case TRACE: options.trace = true; break;
         case STATS: options.stats = true; break;
-        case CHECK: options.check = optarg; break;
+        case CHECK:
+            // The next argument is taken as FILE whatever it is: an option word or nothing is
+            // a FILE forgotten.
+            if (optarg[0] == '\0' || (optarg[0] == '-' && optarg[1] != '\0')) {
+                std::int64_t x;
+                usage_error("option '--check' needs the file of cases, found " +
+                            std::string(optarg[0] == '\0'          ? ""
+                                        : parse_integer(optarg, x) ? "the X "
+                                                                   : "the option ") +
+                            "'" + optarg + "'");
+            }
+            options.check = optarg;
+            break;
         case BITS:
             if (std::strcmp(optarg, "32") != 0 && std::strcmp(optarg, "64") != 0)
                 usage_error("invalid word width '" + std::string(optarg) +
@@ -273,12 +300,15 @@ Options parse_arguments(int argc, char **argv) {
                         "input: machine X... < FILE)");
         options.xs.push_back(x);
     }
+    options.rules.exact = exact.value_or(options.check != nullptr);
     if (options.check) {
         if (!options.xs.empty())
             usage_error("--check takes no X: each program runs at the x of its case");
         if (options.trace || options.stats)
             usage_error(std::string("--check does not go with ") +
                         (options.trace ? "--trace" : "--stats") + ": it writes only what is wrong");
+        if (options.keep_going)
+            usage_error("--check does not go with --keep-going: it always goes on");
         return options;
     }
     if (options.xs.empty()) usage_error("no X given: the values of x to run each program at");
@@ -292,38 +322,50 @@ Options parse_arguments(int argc, char **argv) {
 
 // ---- Running the programs ----
 
-// The state of a run of the tool: the machine, the program being read and what its run gave,
-// and under --check the cases and whether a program was wrong.
+// The state of a run of the tool: the machine, the program being read and what its run gave.
 struct Session {
     const Options &options;
     machine::Machine machine;
     machine::Program program;
     machine::Outcome outcome;
-    std::uint64_t count = 0;        // the number of the program being read or run, from 1
-    cases::Reader *cases = nullptr; // under --check, the cases, the count-th with the program
-    bool wrong = false;             // under --check, a program was wrong or unpaired
+    std::uint64_t count = 0; // the number of the program being read or run, from 1
+    bool faulted = false;    // under --keep-going, a program faulted
 };
 
-// Reports a fault of program `count` and exits with status 1, after the results before it.
-[[noreturn]] void die_fault(std::uint64_t count, const machine::Fault &fault,
-                            const std::string &where = "") {
+// The message of a fault of program `count`: where, then the reason.
+std::string fault_message(std::uint64_t count, const machine::Fault &fault,
+                          const std::string &where = "") {
+    return "program " + std::to_string(count) + ", line " + std::to_string(fault.line) + ": " +
+           where + fault.reason;
+}
+
+// Reports a fault of the program being run: under --keep-going on standard error, after the
+// results before it, and the run goes on; otherwise the run ends there with exit status 1.
+void report_fault(Session &s, const machine::Fault &fault, const std::string &where = "") {
     flush_output();
-    die("program " + std::to_string(count) + ", line " + std::to_string(fault.line) + ": " + where +
-        fault.reason);
+    if (!s.options.keep_going) die(fault_message(s.count, fault, where));
+    std::string line = "machine: " + fault_message(s.count, fault, where) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored; // nothing is left to tell if standard error fails
+    s.faulted = true;
 }
 
 // Reports the fault of the first x that faulted, if one did.
-void stop_at_run_fault(const Session &s, const std::int64_t *xs) {
+void report_run_fault(Session &s, const std::int64_t *xs) {
     if (const machine::Fault *fault = s.outcome.first())
-        die_fault(s.count, *fault,
-                  "at x = " + std::to_string(xs[fault - s.outcome.faults.data()]) + ": ");
+        report_fault(s, *fault,
+                     "at x = " + std::to_string(xs[fault - s.outcome.faults.data()]) + ": ");
 }
 
-// Writes one line: the results at the X, then with --stats, after " |", the program's command
-// lines and the most values its stack held.
+// Writes one line: the results at the X ('?' where the run faulted, under --keep-going), then
+// with --stats, after " |", the program's command lines and the most values its stack held.
 void write_results(const Session &s) {
-    for (std::size_t i = 0; i < s.outcome.results.size(); ++i)
-        put_number(i > 0 ? ' ' : 0, s.outcome.results[i]);
+    for (std::size_t i = 0; i < s.outcome.results.size(); ++i) {
+        if (s.outcome.faults[i].line != 0)
+            put(i > 0 ? " ?" : "?", i > 0 ? 2 : 1);
+        else
+            put_number(i > 0 ? ' ' : 0, s.outcome.results[i]);
+    }
     if (s.options.stats) {
         put(" |", 2);
         put_number(' ', static_cast<std::int64_t>(s.program.lines));
@@ -332,11 +374,24 @@ void write_results(const Session &s) {
     put("\n", 1);
 }
 
+// Writes the line of a program whose text is at fault, under --keep-going: '?' for every X.
+void write_unknown(const Session &s) {
+    for (std::size_t i = 0; i < s.options.xs.size(); ++i) put(i > 0 ? " ?" : "?", i > 0 ? 2 : 1);
+    if (s.options.stats) put(" | ? ?", 6);
+    put("\n", 1);
+}
+
 // Reads the next program and runs it at every X as it reads; false when none is left.
 bool run_program(Session &s) {
     const std::vector<std::int64_t> &xs = s.options.xs;
-    if (!s.machine.run_next(xs.data(), xs.size(), s.program, s.outcome)) return false;
-    stop_at_run_fault(s, xs.data());
+    try {
+        if (!s.machine.run_next(xs.data(), xs.size(), s.program, s.outcome)) return false;
+    } catch (const machine::Fault &fault) {
+        report_fault(s, fault);
+        write_unknown(s);
+        return true;
+    }
+    report_run_fault(s, xs.data());
     write_results(s);
     return true;
 }
@@ -356,96 +411,44 @@ struct TraceOutput : machine::Tracer {
 
 // Reads the next program whole and traces its run at each X in turn; false when none is left.
 bool trace_program(Session &s) {
-    if (!s.machine.read_next(s.program)) return false;
+    try {
+        if (!s.machine.read_next(s.program)) return false;
+    } catch (const machine::Fault &fault) {
+        report_fault(s, fault);
+        return true;
+    }
     TraceOutput tracer;
     tracer.line_width = machine::trace_line_width(s.program);
     for (const std::int64_t &x : s.options.xs) {
         put("program " + std::to_string(s.count) + ", x = " + std::to_string(x) + "\n");
         s.machine.trace(s.program, x, s.outcome, tracer);
-        stop_at_run_fault(s, &x);
+        report_run_fault(s, &x);
     }
     return true;
 }
 
-// Reads the next case under --check; false at the terminating 0.  A case that breaks the
-// format is trouble.
-bool next_case(Session &s, cases::Case &c) {
+// Checks every program against its case in FILE and writes the report; its exit status.
+int check_programs(Session &s) {
+    int fd = open(s.options.check, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        die(std::string("cannot open the file of cases '") + s.options.check +
+            "': " + std::strerror(errno));
+    const std::string name = s.options.check;
+    cases::Reader cases(
+        [fd, &name](char *buf, std::size_t size) { return read_from(fd, name, buf, size); });
+    check::Checker checker(s.machine, cases, [](const std::string &line) {
+        put(line);
+        put("\n", 1);
+    });
     try {
-        return s.cases->next(c);
+        check::Tally tally = checker.run();
+        if (tally.all_right()) return 0;
+        put(check::summary(tally) + "\n");
+        return 1;
     } catch (const cases::BadCase &bad) {
         flush_output();
-        die(std::string(s.options.check) + ":" + std::to_string(bad.line) + ": " + bad.what);
+        die(name + ":" + std::to_string(bad.line) + ": " + bad.what);
     }
-}
-
-// Writes "<what> K" or "<whats> K to M" and the rest of a line that reports the things K to M
-// left unpaired.
-void put_unpaired(const char *what, std::uint64_t first, std::uint64_t last, const char *rest) {
-    put(std::string(what) + (first == last ? " " : "s ") + std::to_string(first) +
-        (first == last ? "" : " to " + std::to_string(last)) + rest);
-}
-
-// Reads the programs left after the last case and reports them in one line.
-void count_programs_left(Session &s) {
-    std::uint64_t first = s.count;
-    const std::int64_t x = 0;
-    for (;;) {
-        try {
-            if (!s.machine.run_next(&x, 1, s.program, s.outcome)) break;
-        } catch (const machine::Fault &) {
-            // A faulty program without a case is still one program without a case.
-        }
-        ++s.count;
-    }
-    if (s.count == first) return;
-    s.wrong = true;
-    put_unpaired("program", first, s.count - 1,
-                 first + 1 == s.count ? ": no case left for it\n" : ": no cases left for them\n");
-}
-
-// Reads the cases left after the last program, the first of which is read, and reports them in
-// one line.
-void count_cases_left(Session &s) {
-    std::uint64_t last = s.count;
-    for (cases::Case c; next_case(s, c);) ++last;
-    s.wrong = true;
-    put_unpaired("case", s.count, last,
-                 s.count == last ? ": no program left for it\n" : ": no programs left for them\n");
-}
-
-// Reads the next program and runs it at the five x of its case, as it reads, and writes a line
-// for each x where it is wrong, or one for a fault of its text; false when no program or no
-// case is left.
-bool check_program(Session &s) {
-    cases::Case c;
-    if (!next_case(s, c)) {
-        count_programs_left(s);
-        return false;
-    }
-    const std::string head = "program " + std::to_string(s.count);
-    try {
-        if (!s.machine.run_next(c.x.data(), c.x.size(), s.program, s.outcome)) {
-            count_cases_left(s);
-            return false;
-        }
-    } catch (const machine::Fault &fault) {
-        s.wrong = true;
-        put(head + ", line " + std::to_string(fault.line) + ": " + fault.reason + "\n");
-        return true;
-    }
-    for (std::size_t i = 0; i < c.x.size(); ++i) {
-        const machine::Fault &fault = s.outcome.faults[i];
-        std::int64_t got = s.outcome.results[i];
-        if (fault.line == 0 && got == c.y[i]) continue;
-        s.wrong = true;
-        std::string line = head + ": x = " + std::to_string(c.x[i]) + ": ";
-        if (fault.line != 0)
-            line += fault.reason;
-        else
-            line += "got " + std::to_string(got) + ", want " + std::to_string(c.y[i]);
-        put(line + "\n");
-    }
-    return true;
 }
 
 } // namespace
@@ -454,24 +457,16 @@ bool check_program(Session &s) {
 int main(int argc, char **argv) {
     Options options = parse_arguments(argc, argv);
     Session session{options, machine::Machine(options.rules, read_input), {}, {}};
-    bool (*next)(Session &) = options.trace ? trace_program : run_program;
-    std::optional<cases::Reader> cases;
+    int status = 0;
     if (options.check) {
         trouble = 2;
-        int fd = open(options.check, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) die(std::string(options.check) + ": " + std::strerror(errno));
-        cases.emplace([fd, &options](char *buf, std::size_t size) {
-            return read_from(fd, options.check, buf, size);
-        });
-        session.cases = &*cases;
-        next = check_program;
-    }
-    try {
+        status = check_programs(session);
+    } else {
+        bool (*next)(Session &) = options.trace ? trace_program : run_program;
         while (++session.count, next(session)) {
         }
-    } catch (const machine::Fault &fault) {
-        die_fault(session.count, fault);
+        status = session.faulted ? 1 : 0;
     }
     flush_output();
-    return session.wrong ? 1 : 0;
+    return status;
 }

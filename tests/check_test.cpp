@@ -1,7 +1,9 @@
 // machine --check: programs checked against the cases they were made from, by pairs, with one
 // line for each point where a program is wrong, and exit statuses as comparison tools give.
+#include "check.hpp"
 #include "support.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,6 +54,50 @@ std::string as_written(const std::string &programs) {
     return programs;
 }
 
+// Six cases of one point each, (k - 1, 10 + k) for case k, so that no program is right for
+// another case: the programs of each, 121 lines with the empty line after END.
+const std::string six_cases = "1 0 11\n1 1 12\n1 2 13\n1 3 14\n1 4 15\n1 5 16\n0\n";
+
+// The programs of a stream, each with its END line and the empty line after it.
+std::vector<std::string> programs_of(const std::string &stream) {
+    std::vector<std::string> programs;
+    for (std::size_t at = 0, end; (end = stream.find("END\n\n", at)) != std::string::npos;
+         at = end + 5)
+        programs.push_back(stream.substr(at, end + 5 - at));
+    return programs;
+}
+
+// The stream with program k (from 1) changed by `edit`.
+std::function<std::string(const std::string &)>
+edit_program(std::size_t k, std::function<std::string(const std::string &)> edit) {
+    return [k, edit](const std::string &stream) {
+        std::string out;
+        std::vector<std::string> programs = programs_of(stream);
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            out += i + 1 == k ? edit(programs[i]) : programs[i];
+        return out;
+    };
+}
+
+// The stream without the programs numbered in `ks` (from 1).
+std::function<std::string(const std::string &)> without(std::vector<std::size_t> ks) {
+    return [ks](const std::string &stream) {
+        std::string out;
+        std::vector<std::string> programs = programs_of(stream);
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            if (std::find(ks.begin(), ks.end(), i + 1) == ks.end()) out += programs[i];
+        return out;
+    };
+}
+
+// Twenty cases of one point each, (k % 11, k) for case k.
+std::string twenty_cases() {
+    std::string text;
+    for (int k = 1; k <= 20; ++k)
+        text += "1 " + std::to_string(k % 11) + " " + std::to_string(k) + "\n";
+    return text + "0\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Checks,
     testing::Values(
@@ -61,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   two_cases,
                   [](const std::string &p) { return replace_first(p, "NUM 9\nMUL", "NUM 8\nMUL"); },
-                  "program 2: x = 4: got 8, want 9\n",
+                  "program 2: x = 4: got 8, want 9\n"
+                  "1 of 2 programs wrong\n",
                   "",
                   1},
         // Term 1 is the completion point (0, 0): its value 0 made 3 is wrong at x = 0 alone.
@@ -69,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "1 4 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 0\nMUL", "NUM 3\nMUL"); },
-                  "program 1: x = 0: got 3, want 0\n",
+                  "program 1: x = 0: got 3, want 0\n"
+                  "1 of 1 program wrong\n",
                   "",
                   1},
         CheckCase{"OverflowAtAPointIn32Bits",
@@ -80,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1: x = 1: 65536 MUL 65536 overflows a 32-bit word\n"
                   "program 1: x = 2: 131072 MUL 65536 overflows a 32-bit word\n"
                   "program 1: x = 3: 196608 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 4: 262144 MUL 65536 overflows a 32-bit word\n",
+                  "program 1: x = 4: 262144 MUL 65536 overflows a 32-bit word\n"
+                  "1 of 1 program wrong\n",
                   "",
                   1},
         // The one value whose program a 32-bit machine cannot run: its literal does not fit.
@@ -88,21 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--bits", "32"},
                   "1 0 -2147483648\n1 0 2147483647\n0\n",
                   as_written,
-                  "program 1, line 21: NUM operand \"2147483648\" does not fit in a 32-bit word\n",
+                  "program 1, line 21: NUM operand \"2147483648\" does not fit in a 32-bit word\n"
+                  "1 of 2 programs wrong\n",
                   "",
                   1},
         CheckCase{"TextFaultThenARightProgram",
                   {},
                   two_cases,
                   [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nNOP\n"); },
-                  "program 1, line 6: unknown command \"NOP\"\n",
+                  "program 1, line 6: unknown command \"NOP\"\n"
+                  "1 of 2 programs wrong\n",
                   "",
                   1},
         CheckCase{"FewerProgramsThanCases",
                   {},
                   "1 0 1\n1 0 2\n1 0 3\n0\n",
                   [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5); },
-                  "cases 2 to 3: no programs left for them\n",
+                  "cases 2 to 3: no programs left for them\n"
+                  "0 of 1 program wrong; 2 cases without a program\n",
                   "",
                   1},
         // Program 2, from line 122, is cut after nine lines: it is paired with case 2, and case
@@ -112,21 +164,121 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 1\n1 0 2\n1 0 3\n0\n",
                   [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 40); },
                   "program 2, line 130: the input ends inside the program, before END\n"
-                  "case 3: no program left for it\n",
+                  "case 3: no program left for it\n"
+                  "1 of 2 programs wrong; 1 case without a program\n",
                   "",
                   1},
         CheckCase{"MoreProgramsThanCases",
                   {},
                   two_cases,
                   [](const std::string &p) { return p + p; },
-                  "programs 3 to 4: no cases left for them\n",
+                  "programs 3 to 4: no cases left for them\n"
+                  "0 of 4 programs wrong; 2 programs without a case\n",
+                  "",
+                  1},
+        // The END of program 2 is lost, its empty line kept: the program ends there, and the
+        // programs after it are checked against their own cases.
+        CheckCase{
+            "LostEnd",
+            {},
+            six_cases,
+            edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
+            "program 2, line 241: an empty line inside a program\n"
+            "1 of 6 programs wrong\n",
+            "",
+            1},
+        CheckCase{"LostProgram",
+                  {},
+                  six_cases,
+                  without({3}),
+                  "case 3: no program for it\n"
+                  "0 of 5 programs wrong; 1 case without a program\n",
+                  "",
+                  1},
+        // Program 5 again after program 2.
+        CheckCase{"ExtraProgram",
+                  {},
+                  six_cases,
+                  [](const std::string &p) {
+                      std::vector<std::string> programs = programs_of(p);
+                      programs.insert(programs.begin() + 2, programs[4]);
+                      std::string out;
+                      for (const std::string &program : programs) out += program;
+                      return out;
+                  },
+                  "program 3: no case for it\n"
+                  "0 of 7 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // Case 3 is missing from the file the programs are checked against.
+        CheckCase{"LostCase",
+                  {},
+                  "1 0 11\n1 1 12\n1 3 14\n1 4 15\n1 5 16\n0\n",
+                  [](const std::string &) { return run_program(six_cases).out; },
+                  "program 3: no case for it\n"
+                  "0 of 6 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // Two programs swapped are two wrong programs, and nothing after them.
+        CheckCase{"SwappedPrograms",
+                  {},
+                  six_cases,
+                  [](const std::string &p) {
+                      std::vector<std::string> programs = programs_of(p);
+                      std::swap(programs[1], programs[2]);
+                      std::string out;
+                      for (const std::string &program : programs) out += program;
+                      return out;
+                  },
+                  "program 2: x = 1: got 0, want 12\n"
+                  "program 2: x = 2: got 13, want 0\n"
+                  "program 3: x = 2: got 0, want 13\n"
+                  "program 3: x = 1: got 12, want 0\n"
+                  "2 of 6 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"TwoSlipsFarApart",
+                  {},
+                  twenty_cases(),
+                  without({4, 15}),
+                  "case 4: no program for it\n"
+                  "case 15: no program for it\n"
+                  "0 of 18 programs wrong; 2 cases without a program\n",
+                  "",
+                  1},
+        // A denominator 4 made 5 truncates to the right value at every point: only the
+        // remainder it leaves at x = 2 tells, which --check finds by default.
+        CheckCase{"OperandEditThatTruncationHides",
+                  {},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                  "program 1: x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        CheckCase{"OperandEditPassedWithoutExact",
+                  {"--no-exact"},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                  "",
+                  "",
+                  0},
+        // The stream ends inside line 3 of program 2, which starts on line 123: "NU" is a cut
+        // line, not an unknown command.
+        CheckCase{"CutInsideALine",
+                  {},
+                  two_cases,
+                  [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 10); },
+                  "program 2, line 125: the input ends inside the program, before END\n"
+                  "1 of 2 programs wrong\n",
                   "",
                   1},
         CheckCase{"OneProgramMore",
                   {},
                   "1 0 1\n0\n",
                   [](const std::string &p) { return p + "END\n"; },
-                  "program 2: no case left for it\n",
+                  "program 2: no case left for it\n"
+                  "0 of 2 programs wrong; 1 program without a case\n",
                   "",
                   1},
         // The programs before a bad case are checked; the bad case is trouble.
@@ -205,7 +357,8 @@ TEST(Check, BadCasesWordedAsTheProgramWordsThem) {
 TEST(Check, MissingFileIsTrouble) {
     RunResult r = run_machine({"--check", "/nonexistent/cases"}, "END\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "machine: /nonexistent/cases: No such file or directory\n");
+    EXPECT_EQ(r.err, "machine: cannot open the file of cases '/nonexistent/cases': No such file or "
+                     "directory\n");
     EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -219,9 +372,65 @@ TEST(Check, CasesThroughAPipe) {
     RunResult r = run_machine({"--check", "/dev/fd/" + std::to_string(fds[0])},
                               replace_first(run_program(cases).out, "NUM 5\nMUL", "NUM 6\nMUL"));
     close(fds[0]);
-    EXPECT_EQ(r.out, "program 1: x = 1: got 6, want 5\n");
+    EXPECT_EQ(r.out, "program 1: x = 1: got 6, want 5\n1 of 2 programs wrong\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 1);
+}
+
+// Random slips far apart in a stream of sixty programs: each costs a few lines of report, the
+// programs after it are checked against their own cases again, and the count is exact.
+TEST(Check, EachSlipCostsAFewLines) {
+    for (int seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
+        std::vector<Points> cases;
+        for (int i = 0; i < 60; ++i) cases.push_back(random_case(rng));
+        std::vector<std::string> programs = programs_of(run_program(format_input(cases)).out);
+        ASSERT_EQ(programs.size(), cases.size());
+        // Up to three edits, at least ten programs apart, made from the last one back so that
+        // each place still counts programs as written.
+        std::vector<std::size_t> places;
+        for (std::size_t at = std::uniform_int_distribution<std::size_t>(0, 9)(rng); at < 58;
+             at += std::uniform_int_distribution<std::size_t>(10, 25)(rng))
+            places.push_back(at);
+        check::Tally want;
+        std::size_t most_lines = 1; // the count
+        for (auto at = places.rbegin(); at != places.rend(); ++at) {
+            switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+            case 0: // a program lost
+                programs.erase(programs.begin() + static_cast<long>(*at));
+                ++want.lone_cases, most_lines += 1;
+                break;
+            case 1: // a program written twice
+                programs.insert(programs.begin() + static_cast<long>(*at), programs[*at]);
+                ++want.lone_programs, most_lines += 1;
+                break;
+            case 2: // a case lost
+                cases.erase(cases.begin() + static_cast<long>(*at));
+                ++want.lone_programs, most_lines += 1;
+                break;
+            case 3: // two programs swapped
+                std::swap(programs[*at], programs[*at + 1]);
+                want.wrong += 2, most_lines += 10;
+                break;
+            default: // an END lost, its empty line kept
+                programs[*at] = replace_first(programs[*at], "END\n", "");
+                ++want.wrong, most_lines += 1;
+            }
+        }
+        want.programs = programs.size();
+        std::string stream;
+        for (const std::string &program : programs) stream += program;
+        TempFile file(format_input(cases));
+        RunResult r = run_machine({"--check", file.path}, stream);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 1);
+        std::size_t lines = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+        EXPECT_LE(lines, most_lines) << r.out;
+        std::size_t last = r.out.rfind('\n', r.out.size() - 2);
+        EXPECT_EQ(r.out.substr(last == std::string::npos ? 0 : last + 1),
+                  check::summary(want) + "\n");
+    }
 }
 
 } // namespace

@@ -182,6 +182,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "machine: --check does not go with --trace: it writes only what is wrong\n" +
                          try_help},
+        // What stands where FILE was expected is named.
+        ArgumentCase{"CheckFileEmpty",
+                     {"--check="},
+                     2,
+                     "",
+                     "machine: option '--check' needs the file of cases, found ''\n" + try_help},
+        ArgumentCase{"CheckFileAnOption",
+                     {"--check", "--bits", "32"},
+                     2,
+                     "",
+                     "machine: option '--check' needs the file of cases, found the option "
+                     "'--bits'\n" +
+                         try_help},
+        ArgumentCase{"CheckFileAnX",
+                     {"--check", "-5"},
+                     2,
+                     "",
+                     "machine: option '--check' needs the file of cases, found the X '-5'\n" +
+                         try_help},
+        ArgumentCase{"CheckWithKeepGoing",
+                     {"--check", "cases.txt", "-k"},
+                     2,
+                     "",
+                     "machine: --check does not go with --keep-going: it always goes on\n" +
+                         try_help},
         ArgumentCase{"CheckWithoutFile",
                      {"--check"},
                      2,

@@ -106,6 +106,76 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"CrLfLines", {"2"}, "DUP\r\nADD\r\nEND\r\n\r\nNUM 1\r\nADD\r\nEND\r\n", "4\n3\n"}),
     [](const auto &row) { return row.param.name; });
 
+struct KeepGoingCase {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err; // every line on standard error
+    int exit_code;
+};
+
+void PrintTo(const KeepGoingCase &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class KeepGoing : public testing::TestWithParam<KeepGoingCase> {};
+
+// Under --keep-going a faulty program is reported on standard error and keeps its line in the
+// output, with '?' for each X where it faulted; the next program runs, and the exit status is
+// 1 at the end.
+TEST_P(KeepGoing, ReportsEachFaultyProgramAndGoesOn) {
+    RunResult r = run_machine(GetParam().args, GetParam().input);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(r.exit_code, GetParam().exit_code);
+}
+
+const std::string doubles = "DUP\nADD\nEND\n\n"; // a program that doubles x
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeepGoing,
+    testing::Values(
+        KeepGoingCase{"FaultOfTheText",
+                      {"-k", "0", "2"},
+                      doubles + "DUP\nNOP\nEND\n\n" + doubles,
+                      "0 4\n? ?\n0 4\n",
+                      "machine: program 2, line 6: unknown command \"NOP\"\n",
+                      1},
+        KeepGoingCase{"FaultAtOneX",
+                      {"--keep-going", "0", "2"},
+                      "DUP\nDIV\nEND\n\n" + doubles,
+                      "? 1\n0 4\n",
+                      "machine: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
+                      1},
+        // The faulty program ends at the empty line, where the next one starts.
+        KeepGoingCase{"EmptyLineEndsAFaultyProgram",
+                      {"-k", "2"},
+                      "DUP\nNOP\n\nDUP\nADD\nEND\n",
+                      "?\n4\n",
+                      "machine: program 1, line 2: unknown command \"NOP\"\n",
+                      1},
+        KeepGoingCase{"Stats",
+                      {"-k", "--stats", "2"},
+                      "NOP\nEND\n\n" + doubles,
+                      "? | ? ?\n4 | 3 2\n",
+                      "machine: program 1, line 1: unknown command \"NOP\"\n",
+                      1},
+        // Each X's trace goes up to its fault; the next X is traced.
+        KeepGoingCase{"Trace",
+                      {"-k", "--trace", "0", "1"},
+                      "DUP\nDIV\nEND\n",
+                      "program 1, x = 0\n"
+                      "      1  DUP                     0 0\n"
+                      "program 1, x = 1\n"
+                      "      1  DUP                     1 1\n"
+                      "      2  DIV                     1\n"
+                      "      3  END                     1\n",
+                      "machine: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
+                      1},
+        KeepGoingCase{"NothingFaults", {"-k", "2"}, doubles, "4\n", "", 0}),
+    [](const auto &row) { return row.param.name; });
+
 // Line numbers of eight digits widen the line field for the whole of their program's trace, so
 // that its columns still line up.
 TEST(Machine, TraceColumnsPastLineTenMillion) {
@@ -272,6 +342,17 @@ INSTANTIATE_TEST_SUITE_P(
                   ok + "DUP\nDUP\n",
                   "4\n",
                   "program 2, line 6: the input ends inside the program, before END"},
+        // A last line that the input cut short is no command, whatever it holds.
+        FaultCase{"InputCutInsideALine",
+                  {"2"},
+                  ok + "DUP\nNU",
+                  "4\n",
+                  "program 2, line 6: the input ends inside the program, before END"},
+        FaultCase{"InputCutInsideALineWhenTracing",
+                  {"--trace", "2"},
+                  "DUP\nEN",
+                  "",
+                  "program 1, line 2: the input ends inside the program, before END"},
         FaultCase{"DivisionByZero",
                   {"7"},
                   "NUM 0\nDIV\nEND\n",
