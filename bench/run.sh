@@ -4,7 +4,8 @@
 # zero): the time to write the programs into a pipe beside cat pushing the same bytes, the time
 # of the same cases run by the machine at the end of the pipe, and checked by machine --check
 # against the cases, the time to /dev/null and to a file, the instructions per case and per
-# program counted by callgrind, and the peak resident memory of both tools.  Then, for the machine alone: a long program before many short ones
+# program counted by callgrind (under --check without start-up), and the peak resident memory
+# of both tools.  Then, for the machine alone: a long program before many short ones
 # against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
@@ -63,6 +64,7 @@ time_alternated() {
 printf '0\n' >"$work/empty.in"
 ir_empty=$(collected "$program" <"$work/empty.in")
 ir_run_empty=$(collected "$machine" 0 1 2 3 4 </dev/null)
+ir_check_empty=$(collected "$machine" --check "$work/empty.in" </dev/null)
 
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
 echo "|---|---|---|"
@@ -81,6 +83,7 @@ for kind in uniform mixed; do
     file="'$program' <'$work/large.in' >'$work/file.out'"
   ir_medium=$(collected "$program" <"$work/medium.in")
   ir_run=$(collected "$machine" 0 1 2 3 4 <"$work/medium.out")
+  ir_check=$(collected "$machine" --check "$work/medium.in" <"$work/medium.out")
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
   rows+=("1,000,000 cases into a pipe, program and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
   rows+=("The same run by \`machine 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times the program alone")
@@ -88,6 +91,7 @@ for kind in uniform mixed; do
   rows+=("1,000,000 cases to /dev/null, to a file | $t_null s, $t_file s")
   rows+=("Instructions per case, program, 20,000 cases | $((ir_medium / 20000))")
   rows+=("Instructions per program, machine at 5 x, 20,000 programs | $((ir_run / 20000))")
+  rows+=("Instructions per program, machine --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
   rows+=("Peak memory, program, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$program") / $(peak_kib "$work/large.in" "$program") KiB")
   rows+=("Peak memory, machine, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$machine" 0 1 2 3 4) KiB")
   rows+=("Peak memory, machine --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" --check "$work/small.in") / $(peak_kib "$work/large.out" "$machine" --check "$work/large.in") KiB")
@@ -98,7 +102,7 @@ for ((i = 0; i < half; i++)); do
   echo "| ${rows[i]%% | *} | ${rows[i]#* | } | ${rows[i + half]#* | } |"
 done
 echo
-echo "Start-up, included above: program $ir_empty instructions, machine $ir_run_empty."
+echo "Start-up, included above but for --check: program $ir_empty instructions, machine $ir_run_empty, machine --check $ir_check_empty."
 
 # A program's cost does not depend on the programs before it: 10,000,001 lines of depth 2,
 # then 1,000,000 programs of three lines.  Memory follows the stack, not the length of a program.
