@@ -44,11 +44,14 @@ constexpr std::uint32_t slot_of(std::uint32_t word, std::uint32_t multiplier) {
     return (word * multiplier) >> (32 - SLOT_BITS);
 }
 
-// The smallest odd multiplier that gives every command a slot of its own, found when the
-// machine is compiled: a new command needs no new search.
+// A multiplier that gives every command a slot of its own, found when the machine is compiled:
+// a new command needs no new search.  The candidates are the odd multiples of the golden ratio
+// in 32 bits, which scatter the words as small multipliers do not: the search takes a few
+// steps where counting up odd numbers took 15,000, past clang's limit on constant evaluation.
 constexpr std::uint32_t MULTIPLIER = [] {
     static_assert(OPS <= 1u << SLOT_BITS, "more commands than slots");
-    for (std::uint32_t m = 1;; m += 2) {
+    for (std::uint32_t k = 1;; ++k) {
+        const std::uint32_t m = (k * 0x9E3779B9u) | 1u;
         std::uint32_t used = 0;
         bool apart = true;
         for (const Command &c : commands) {
@@ -197,12 +200,12 @@ void Machine::skip_program() {
     }
 }
 
-std::string quote(const char *text, std::uint64_t size) {
-    std::size_t shown = size <= KEPT ? static_cast<std::size_t>(size) : KEPT - 4;
-    std::string q = "\"";
+std::string quote(const char *text, std::uint64_t size, char mark, bool whole) {
+    std::size_t shown = size <= KEPT || whole ? static_cast<std::size_t>(size) : KEPT - 4;
+    std::string q(mark != '\0', mark);
     for (std::size_t i = 0; i < shown; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
+        if (c == static_cast<unsigned char>(mark) || c == '\\') {
             q += '\\';
             q += static_cast<char>(c);
         } else if (c >= ' ' && c < 0x7f) {
@@ -213,7 +216,7 @@ std::string quote(const char *text, std::uint64_t size) {
             q += "0123456789abcdef"[c & 15];
         }
     }
-    q += '"';
+    if (mark != '\0') q += mark;
     if (shown < size) q += "... (" + std::to_string(size) + " bytes)";
     return q;
 }
@@ -567,8 +570,9 @@ class Run {
             break;
         }
         case Op::DUP: {
+            const std::int64_t *top = peek(0);
             std::int64_t *row = push();
-            for (std::size_t i = 0; i < width(); ++i) row[i] = row[i - width()];
+            for (std::size_t i = 0; i < width(); ++i) row[i] = top[i];
             break;
         }
         case Op::SWP: {

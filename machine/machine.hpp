@@ -69,11 +69,13 @@ std::string command_text(const Instr &instr);
 
 // ---- Text ----
 
-// Quotes a word or a line of input for a message, as both tools quote them: quotes,
-// backslashes and unprintable bytes escaped (\", \\, \xHH), and one longer than 24 bytes cut
-// to its first 20 and followed by its length ("..."... (1000 bytes)).  `text` holds the first
-// bytes, at least 24 or all `size` of them.
-std::string quote(const char *text, std::uint64_t size);
+// Quotes a word, a line of input or an argument for a message, as both tools quote them,
+// between two `mark`s: the mark and backslashes escaped by a backslash, bytes outside printable
+// ASCII as \xHH, and one longer than 24 bytes cut to its first 20 and followed by its length
+// ("..."... (1000 bytes)), unless `whole`.  `text` holds the first bytes, at least 24 or all
+// `size` of them (all of them when `whole`).  No message then runs over several lines.  A
+// `mark` of '\0' quotes without marks, as a file name before ":LINE:" is written.
+std::string quote(const char *text, std::uint64_t size, char mark = '"', bool whole = false);
 
 // What the first bytes of a text tell of its encoding: nothing, the UTF-8 byte-order mark that
 // some editors write (to be skipped), the mark of UTF-16 (refused, by name), or that the bytes

@@ -557,9 +557,8 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
 // A stack that memory cannot hold ends the run with a fault, not an abort, after the results
 // of the programs before it.
 TEST(Machine, StackBeyondMemoryIsAFault) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
+    if (UNDER_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
     std::string input = "DUP\nADD\nEND\n";
     for (int i = 0; i < 2000000; ++i) input += "NUM 1\n";
     Invocation how;

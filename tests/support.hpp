@@ -13,13 +13,25 @@
 #include <utility>
 #include <vector>
 
+// 1 when the tests and tools are built under AddressSanitizer, as g++ and clang tell it.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef UNDER_ADDRESS_SANITIZER
+#define UNDER_ADDRESS_SANITIZER 0
+#endif
+
 // ---- Running the program ----
 
 // Where the program's standard output goes.
 enum class Stdout { Pipe, DevFull, Closed };
-// Where its standard input comes from: a pipe fed as the program reads, or a regular file, from
-// which it reads whole chunks.
-enum class Stdin { Pipe, File };
+// Where its standard input comes from: a pipe fed as the program reads, a regular file, from
+// which it reads whole chunks, or nothing: closed, as a daemon may leave it.
+enum class Stdin { Pipe, File, Closed };
 
 // How to run a tool: which, with what arguments, and how its standard streams are set up.
 struct Invocation {
