@@ -229,17 +229,20 @@ static char *put_number(char *o, std::uint64_t n) {
     return std::to_chars(o, o + 20, n).ptr;
 }
 
-// Quotes `word` at o, escaping quotes, backslashes and unprintable bytes, and shortening a long
-// word to its first bytes and its length; returns the end of the quote.
-static char *put_quoted(char *o) {
-    std::size_t shown = word.size <= KEPT ? word.size : KEPT - 4;
-    *o++ = '"';
+// Quotes at o the `size` bytes of a word or an argument whose first bytes (at least KEPT, or
+// all) are `text`, between two `mark`s: the mark and backslashes escaped by a backslash, other
+// bytes outside printable ASCII as \xHH, and one longer than KEPT bytes cut to its first
+// KEPT - 4 and followed by its length.  Returns the end of the quote.  The machine quotes by
+// the same rule, so that no message runs over several lines.
+static char *put_quoted(char *o, const char *text, std::uint64_t size, char mark) {
+    std::size_t shown = size <= KEPT ? static_cast<std::size_t>(size) : KEPT - 4;
+    *o++ = mark;
     for (std::size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(word.text[i]);
-        if (c == '"' || c == '\\') {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(mark) || c == '\\') {
             *o++ = '\\';
             *o++ = static_cast<char>(c);
-        } else if (c > ' ' && c < 0x7f) {
+        } else if (c >= ' ' && c < 0x7f) {
             *o++ = static_cast<char>(c);
         } else {
             *o++ = '\\';
@@ -248,10 +251,10 @@ static char *put_quoted(char *o) {
             *o++ = "0123456789abcdef"[c & 15];
         }
     }
-    *o++ = '"';
-    if (shown < word.size) {
+    *o++ = mark;
+    if (shown < size) {
         o = put(o, "... (");
-        o = put_number(o, word.size);
+        o = put_number(o, size);
         o = put(o, " bytes)");
     }
     return o;
@@ -288,7 +291,7 @@ static char *put_quoted(char *o) {
         o = put(o, words[1]);
     }
     o = put(o, ", found ");
-    o = word.end ? put(o, "the end of input") : put_quoted(o);
+    o = word.end ? put(o, "the end of input") : put_quoted(o, word.text, word.size, '"');
     if (want == Want::NEW_X) {
         o = put(o, ", already the x of point ");
         o = put_number(o, static_cast<std::uint64_t>(earlier + 1));
@@ -575,16 +578,12 @@ static void leave_input_after(std::size_t zero_end) {
     std::exit(0);
 }
 
-// Reports a bad command line, `what` then `quoted` in quotes and `after`, and ends the run with
-// exit status 2.
+// Reports a bad command line, `what` then `quoted` in single quotes and `after`, and ends the
+// run with exit status 2.
 [[noreturn]] static void usage_error(const char *what, const char *quoted, const char *after) {
     char text[400];
     char *o = put(text, what);
-    *o++ = '\'';
-    std::size_t len = std::min<std::size_t>(std::strlen(quoted), 200);
-    std::memcpy(o, quoted, len);
-    o += len;
-    *o++ = '\'';
+    o = put_quoted(o, quoted, std::strlen(quoted), '\'');
     o = put(o, after);
     o = put(o, "\nTry 'program --help'.");
     *o = '\0';

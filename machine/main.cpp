@@ -198,6 +198,17 @@ struct Options {
     const char *check = nullptr; // the file of cases to check the programs against
 };
 
+// An argument in single quotes for a message, escaped and cut as words are quoted.
+std::string quoted(const char *arg) {
+    return machine::quote(arg, std::strlen(arg), '\'');
+}
+
+// A file name for a message, escaped as words are quoted but whole, between `mark`s (none for
+// '\0').
+std::string file_name(const char *name, char mark) {
+    return machine::quote(name, std::strlen(name), mark, true);
+}
+
 // Reports a bad command line and exits with status 2, having read nothing.
 [[noreturn]] void usage_error(const std::string &message) {
     die(message + "\nTry 'machine --help'.", 2);
@@ -273,30 +284,30 @@ Options parse_arguments(int argc, char **argv) {
                             std::string(optarg[0] == '\0'          ? ""
                                         : parse_integer(optarg, x) ? "the X "
                                                                    : "the option ") +
-                            "'" + optarg + "'");
+                            quoted(optarg));
             }
             options.check = optarg;
             break;
         case BITS:
             if (std::strcmp(optarg, "32") != 0 && std::strcmp(optarg, "64") != 0)
-                usage_error("invalid word width '" + std::string(optarg) +
-                            "' for --bits (32 or 64)");
+                usage_error("invalid word width " + quoted(optarg) + " for --bits (32 or 64)");
             options.rules.bits = optarg[1] == '2' ? 32 : 64;
             break;
         case ':':
             usage_error("option '" + name() +
                         "' needs a value: " + (optopt == BITS ? "32 or 64" : "the file of cases"));
         default:
-            if (optopt == 0) usage_error("unrecognized option '" + given() + "'");
+            if (optopt == 0) usage_error("unrecognized option " + quoted(argv[optind - 1]));
             if (given()[1] == '-') usage_error("option '" + name() + "' doesn't allow an argument");
-            usage_error(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+            const char option[2] = {static_cast<char>(optopt), '\0'};
+            usage_error("invalid option -- " + quoted(option));
         }
     }
     for (const char *arg : xs) {
         std::int64_t x;
         if (!parse_integer(arg, x))
-            usage_error("invalid X '" + std::string(arg) +
-                        "' (a signed 64-bit decimal integer; programs are read from standard "
+            usage_error("invalid X " + quoted(arg) +
+                        " (a signed 64-bit decimal integer; programs are read from standard "
                         "input: machine X... < FILE)");
         options.xs.push_back(x);
     }
@@ -427,13 +438,26 @@ bool trace_program(Session &s) {
     return true;
 }
 
+// Opens a file to read, on a descriptor above the standard three: with standard input closed,
+// as a daemon may leave it, open() would return 0, and the file would be read as the programs.
+// Failure is trouble, with the file's name quoted.
+int open_file(const char *name, const char *what) {
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = moved;
+    }
+    if (fd < 0)
+        die(std::string("cannot open ") + what + " " + file_name(name, '\'') + ": " +
+            std::strerror(errno));
+    return fd;
+}
+
 // Checks every program against its case in FILE and writes the report; its exit status.
 int check_programs(Session &s) {
-    int fd = open(s.options.check, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        die(std::string("cannot open the file of cases '") + s.options.check +
-            "': " + std::strerror(errno));
-    const std::string name = s.options.check;
+    int fd = open_file(s.options.check, "the file of cases");
+    const std::string name = file_name(s.options.check, '\0');
     cases::Reader cases(
         [fd, &name](char *buf, std::size_t size) { return read_from(fd, name, buf, size); });
     check::Checker checker(s.machine, cases, [](const std::string &line) {

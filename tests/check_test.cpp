@@ -362,6 +362,20 @@ TEST(Check, MissingFileIsTrouble) {
     EXPECT_EQ(r.exit_code, 2);
 }
 
+// With standard input closed, the file of cases does not take its descriptor: reading the
+// programs fails, which is trouble.
+TEST(Check, ClosedStandardInputIsTrouble) {
+    TempFile file(std::string(70000, ' ') + "1 0 7\n0\n");
+    Invocation how;
+    how.path = MACHINE_PATH;
+    how.args = {"--check", file.path};
+    how.in = Stdin::Closed;
+    RunResult r = run_tool(how, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "machine: read error: Bad file descriptor\n");
+    EXPECT_EQ(r.exit_code, 2);
+}
+
 // The cases may come through a pipe, such as the shell's <(...), and are read as a stream.
 TEST(Check, CasesThroughAPipe) {
     const std::string cases = "2 1 5 3 -7\n1 4 9\n0\n";

@@ -49,7 +49,10 @@ Child spawn(const Invocation &how, int stdin_fd) {
             rlimit limit{how.address_space, how.address_space};
             setrlimit(RLIMIT_AS, &limit);
         }
-        dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
+        if (how.in == Stdin::Closed)
+            close(0);
+        else
+            dup2(stdin_fd >= 0 ? stdin_fd : in_pipe[0], 0);
         dup2(err_pipe[1], 2);
         if (how.out == Stdout::Pipe) {
             dup2(out_pipe[1], 1);
