@@ -41,6 +41,12 @@
 // the program where one is false.
 #define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
+// Ends the run early with an exit status.  The fuzz target, which runs main over and over in
+// one process, defines it to return to itself instead.
+#ifndef PROGRAM_EXIT
+#define PROGRAM_EXIT(status) std::exit(status)
+#endif
+
 // ---- Standard output and the error exits ----
 
 // Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
@@ -72,7 +78,7 @@ static char *put(char *o, const char *s) {
     *o++ = '\n';
     ssize_t ignored = write(STDERR_FILENO, line, static_cast<std::size_t>(o - line));
     (void)ignored; // nothing is left to tell if standard error fails too
-    std::exit(status);
+    PROGRAM_EXIT(status);
 }
 
 // Waits until fd is ready for `events`.  A descriptor that a parent process left non-blocking
@@ -575,7 +581,7 @@ static void leave_input_after(std::size_t zero_end) {
     std::size_t len = std::strlen(text);
     if (write(STDOUT_FILENO, text, len) != static_cast<ssize_t>(len))
         die("write error: ", std::strerror(errno));
-    std::exit(0);
+    PROGRAM_EXIT(0);
 }
 
 // Reports a bad command line, `what` then `quoted` in single quotes and `after`, and ends the

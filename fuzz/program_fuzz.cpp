@@ -1,0 +1,125 @@
+// Fuzz target for program: its whole run on an input, read in pieces the input chooses.  The
+// exit status and the message (its line and its words) must be those the plain reader of
+// cases gives, and every program written must run on the machine and give each of its five
+// points' y there.  program.cpp is included whole, its main renamed; its reads and writes go
+// to the target, and an early exit comes back here.
+#include "input.hpp"
+#include "machine.hpp"
+#include "reference.hpp"
+
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+// How a run of program ended early.
+struct Exit {
+    int status;
+};
+
+fuzz::Pieces *input;       // the input being read
+std::string output, error; // what the run wrote on standard output and standard error
+
+ssize_t fuzz_read(int fd, void *buf, std::size_t size) {
+    if (fd != STDIN_FILENO) fuzz::broken("a read of descriptor " + std::to_string(fd));
+    return static_cast<ssize_t>(input->read(static_cast<char *>(buf), size));
+}
+
+ssize_t fuzz_write(int fd, const void *buf, std::size_t size) {
+    if (fd != STDOUT_FILENO && fd != STDERR_FILENO)
+        fuzz::broken("a write to descriptor " + std::to_string(fd));
+    (fd == STDOUT_FILENO ? output : error).append(static_cast<const char *>(buf), size);
+    return static_cast<ssize_t>(size);
+}
+
+// Standard input is a pipe here: nothing is wound back.
+int fuzz_fstat(int, struct stat *) {
+    return -1;
+}
+
+} // namespace
+
+#define PROGRAM_EXIT(status)                                                                       \
+    throw Exit {                                                                                   \
+        status                                                                                     \
+    }
+#define main program_main
+#define read(fd, buf, size) fuzz_read(fd, buf, size)
+#define write(fd, buf, size) fuzz_write(fd, buf, size)
+#define fstat(fd, st) fuzz_fstat(fd, st)
+#include "../program.cpp"
+#undef main
+#undef read
+#undef write
+#undef fstat
+
+namespace {
+
+// Runs program on the input as a new process would; its exit status.
+int run(fuzz::Pieces &pieces) {
+    input = &pieces;
+    output.clear();
+    error.clear();
+    in[0] = 0; // as in a new process; the bytes after the sentinel are left as they were
+    in_pos = in_end = 0;
+    in_line = 1;
+    in_ended = false;
+    out_len = 0;
+    word = Token{};
+    word_at = NOT_KEPT;
+    numb = 0;
+    char name[] = "program";
+    char *argv[] = {name, nullptr};
+    try {
+        return program_main(1, argv);
+    } catch (const Exit &exit) {
+        return exit.status;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    fuzz::Pieces pieces(data, size, 1);
+    int status = run(pieces);
+    fuzz::Reading want = fuzz::read_cases(pieces.text());
+    fuzz::expect(status == (want.ok ? 0 : 1), "exit status " + std::to_string(status));
+    fuzz::expect(
+        error ==
+            (want.ok ? "" : "program: line " + std::to_string(want.line) + ": " + want.what + "\n"),
+        "message " + error + " where the reference says line " + std::to_string(want.line) + ": " +
+            want.what);
+
+    // Every program written is whole and exact at its five points, one for each case read.
+    machine::Rules exact;
+    exact.exact = true;
+    std::size_t at = 0;
+    machine::Machine m(exact, [&at](char *buf, std::size_t n) {
+        n = std::min(n, output.size() - at);
+        std::memcpy(buf, output.data() + at, n);
+        at += n;
+        return n;
+    });
+    machine::Program program;
+    machine::Outcome outcome;
+    for (const fuzz::Points &points : want.cases) {
+        try {
+            fuzz::expect(m.read_next(program), "fewer programs than cases");
+        } catch (const machine::Fault &fault) {
+            fuzz::broken("line " + std::to_string(fault.line) + " of the output: " + fault.reason);
+        }
+        fuzz::expect(program.lines >= 120 && program.lines <= 125 && program.max_depth <= 9,
+                     "a program of another shape");
+        m.run(program, points.x.data(), points.x.size(), outcome);
+        fuzz::expect(outcome.faulted == 0, "a program that faults at its points");
+        for (std::size_t i = 0; i < 5; ++i)
+            fuzz::expect(outcome.results[i] == points.y[i], "a program wrong at its points");
+    }
+    fuzz::expect(!m.read_next(program), "more programs than cases");
+    fuzz::expect(output.empty() || output.compare(output.size() - 5, 5, "END\n\n") == 0,
+                 "output that does not end with END and an empty line");
+    return 0;
+}
