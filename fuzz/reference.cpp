@@ -1,7 +1,7 @@
 // The plain reader of cases.
 #include "reference.hpp"
 
-#include "machine.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 
@@ -72,7 +72,7 @@ class Words {
     std::string what = "expected " + wanted;
     if (n > 0) what += std::to_string(i + 1) + " of " + std::to_string(n) + after;
     what += ", found " +
-            (word.end ? "the end of input" : machine::quote(word.text.data(), word.text.size()));
+            (word.end ? "the end of input" : text::quote(word.text.data(), word.text.size()));
     throw Fault{word.line, what + tail};
 }
 

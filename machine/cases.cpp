@@ -4,7 +4,7 @@
 // but a valid number, goes to the general reader of words.
 #include "cases.hpp"
 
-#include "machine.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -50,12 +50,12 @@ bool Reader::read_more(std::size_t kept) {
 // says that no word can be read.  Its bytes may come in several reads.
 void Reader::skip_mark() {
     started_ = true;
-    machine::Mark mark;
-    while ((mark = machine::first_mark(&buf_[pos_], end_ - pos_)) == machine::Mark::MORE &&
+    text::Mark mark;
+    while ((mark = text::first_mark(&buf_[pos_], end_ - pos_)) == text::Mark::MORE &&
            read_more(end_ - pos_)) {
     }
-    if (mark == machine::Mark::UTF8) pos_ += 3;
-    if (mark == machine::Mark::UTF16) throw BadCase{1, machine::utf16_reason(&buf_[pos_], "cases")};
+    if (mark == text::Mark::UTF8) pos_ += 3;
+    if (mark == text::Mark::UTF16) throw BadCase{1, text::utf16_reason(&buf_[pos_], "cases")};
 }
 
 // Reads the next word: an optional sign and digits make a number; any other byte up to the
@@ -116,7 +116,7 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     std::string what = std::string("expected ") + words[0];
     if (words[1]) what += std::to_string(i + 1) + " of " + std::to_string(n) + words[1];
     what += ", found " +
-            (word.end ? std::string("the end of input") : machine::quote(word.text, word.size));
+            (word.end ? std::string("the end of input") : text::quote(word.text, word.size));
     if (want == Want::NEW_X) what += ", already the x of point " + std::to_string(earlier + 1);
     throw BadCase{word.line, what};
 }

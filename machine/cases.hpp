@@ -4,6 +4,8 @@
 // by any white space; a count of 0 ends the cases, and nothing after it is read.
 #pragma once
 
+#include "text.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +44,7 @@ class Reader {
 
   private:
     // Bytes of a word kept to quote it in a message: as many as a quote shows whole.
-    static constexpr std::size_t KEPT = 24;
+    static constexpr std::size_t KEPT = text::SHOWN;
     // The byte after the input read: neither white space nor a digit, so that it stops every
     // scan at the end of the chunk.
     static constexpr char SENTINEL = 'x';

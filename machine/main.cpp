@@ -17,6 +17,7 @@
 #include "cases.hpp"
 #include "check.hpp"
 #include "machine.hpp"
+#include "text.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -200,13 +201,13 @@ struct Options {
 
 // An argument in single quotes for a message, escaped and cut as words are quoted.
 std::string quoted(const char *arg) {
-    return machine::quote(arg, std::strlen(arg), '\'');
+    return text::quote(arg, std::strlen(arg), '\'');
 }
 
 // A file name for a message, escaped as words are quoted but whole, between `mark`s (none for
 // '\0').
 std::string file_name(const char *name, char mark) {
-    return machine::quote(name, std::strlen(name), mark, true);
+    return text::quote(name, std::strlen(name), mark, true);
 }
 
 // Reports a bad command line and exits with status 2, having read nothing.

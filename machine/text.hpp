@@ -1,0 +1,33 @@
+// Text in messages, as both tools write it, and the encodings that the readers of programs
+// and of cases look for at the start of their input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace text {
+
+// Bytes of a word or a line that a quote shows whole; a longer one is cut to SHOWN - 4.
+constexpr std::size_t SHOWN = 24;
+
+// Quotes a word, a line of input or an argument for a message, as both tools quote them,
+// between two `mark`s: the mark and backslashes escaped by a backslash, bytes outside printable
+// ASCII as \xHH, and one longer than SHOWN bytes cut to its first SHOWN - 4 and followed by its
+// length ("..."... (1000 bytes)), unless `whole`.  `text` holds the first bytes, at least SHOWN
+// or all `size` of them (all of them when `whole`).  No message then runs over several lines.
+// A `mark` of '\0' quotes without marks, as a file name before ":LINE:" is written.  program.cpp
+// quotes by the same rule (put_quoted).
+std::string quote(const char *text, std::uint64_t size, char mark = '"', bool whole = false);
+
+// What the first bytes of a text tell of its encoding: nothing, the UTF-8 byte-order mark that
+// some editors write (to be skipped), the mark of UTF-16 (refused, by name), or that the bytes
+// read so far could still be the start of a mark.
+enum class Mark { NONE, UTF8, UTF16, MORE };
+Mark first_mark(const char *bytes, std::size_t n);
+
+// The reason given for a text that starts with the mark of UTF-16; `what` says what is read
+// from it ("programs", "cases").
+std::string utf16_reason(const char *bytes, const char *what);
+
+} // namespace text
