@@ -2,6 +2,9 @@
 // them as they are read, and tracing a run.
 #include "machine.hpp"
 
+#include "run.hpp"
+#include "text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,11 +12,6 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
-
-// ASSUME(cond) tells the compiler that cond holds, so that it drops the code for the other
-// case.  The sanitizer build checks every assumption instead: UndefinedBehaviorSanitizer stops
-// the program where one is false.
-#define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
 namespace machine {
 
@@ -73,22 +71,11 @@ struct Slot {
 };
 
 // An arithmetic command pops two values and pushes one made of them.  The reader folds a NUM
-// into the arithmetic command after it, and a run executes these four so.
+// before it (and an INV after that NUM) into it, and a run executes the two or three as one
+// step (Run::step with Immediate).
 constexpr bool arithmetic(const Command &c) {
     return c.needs == 2 && c.adds == -1;
 }
-static_assert(
-    [] {
-        int count = 0;
-        for (const Command &c : commands)
-            if (arithmetic(c)) {
-                ++count;
-                if (c.op != Op::MUL && c.op != Op::DIV && c.op != Op::SUB && c.op != Op::ADD)
-                    return false;
-            }
-        return count == 4;
-    }(),
-    "a new arithmetic command needs its case in Run::folded");
 
 // The commands by slot.  The other slots hold the first command, whose word hashes elsewhere,
 // so that nothing found there matches.
@@ -112,9 +99,7 @@ constexpr std::size_t LONGEST = 32;
 // Bytes after the input read that a decode may look at: the sentinel, and the eight bytes of
 // digits read at once after "NUM ", which may start three bytes before the end.
 constexpr std::size_t PADDING = 16;
-// Bytes of a bad word or line shown whole in a message; a longer one is cut to KEPT - 4.
-constexpr std::size_t KEPT = 24;
-static_assert(KEPT + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
+static_assert(text::SHOWN + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
 // The most bytes of the last program the buffer keeps, so that it can be run again: a program
 // from `program` takes about 1,000.  A longer one is not kept.
@@ -200,55 +185,8 @@ void Machine::skip_program() {
     }
 }
 
-std::string quote(const char *text, std::uint64_t size, char mark, bool whole) {
-    std::size_t shown = size <= KEPT || whole ? static_cast<std::size_t>(size) : KEPT - 4;
-    std::string q(mark != '\0', mark);
-    for (std::size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == static_cast<unsigned char>(mark) || c == '\\') {
-            q += '\\';
-            q += static_cast<char>(c);
-        } else if (c >= ' ' && c < 0x7f) {
-            q += static_cast<char>(c);
-        } else {
-            q += "\\x";
-            q += "0123456789abcdef"[c >> 4];
-            q += "0123456789abcdef"[c & 15];
-        }
-    }
-    if (mark != '\0') q += mark;
-    if (shown < size) q += "... (" + std::to_string(size) + " bytes)";
-    return q;
-}
-
-// The byte-order marks, by what they tell.
-struct MarkBytes {
-    const char *bytes;
-    std::size_t size;
-    Mark mark;
-};
-constexpr MarkBytes MARKS[] = {
-    {"\xEF\xBB\xBF", 3, Mark::UTF8}, {"\xFF\xFE", 2, Mark::UTF16}, {"\xFE\xFF", 2, Mark::UTF16}};
-
-Mark first_mark(const char *bytes, std::size_t n) {
-    for (const MarkBytes &m : MARKS)
-        if (std::memcmp(bytes, m.bytes, std::min(n, m.size)) == 0)
-            return n < m.size ? Mark::MORE : m.mark;
-    return Mark::NONE;
-}
-
-std::string utf16_reason(const char *bytes, const char *what) {
-    return std::string("the input is UTF-16 text (it starts with the bytes ") +
-           (bytes[0] == '\xFF' ? "FF FE" : "FE FF") + "); " + what + " are read as ASCII or UTF-8";
-}
-
 // The reason for input that ends before the END of its program.
 static const char ends_inside[] = "the input ends inside the program, before END";
-
-// The machine's word, for messages.
-static const char *word_name(int bits) {
-    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
-}
 
 // Ends the reading of a program with the fault `reason` at input line `line`; reading goes on
 // at `after`, where that line ends, and skips the rest of the program first when `skip`.
@@ -280,7 +218,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     }
     bool num = len >= 4 && std::memcmp(s, "NUM ", 4) == 0;
     std::size_t from = num ? 4 : 0;
-    std::string head(s + from, std::min(len - from, KEPT));
+    std::string head(s + from, std::min(len - from, text::SHOWN));
     pos_ = static_cast<std::size_t>(s + from - buf_.data());
     line_ = line;
     Rest rest = take_line();
@@ -289,7 +227,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     // program to skip.
     bool cut = cut_ && pos_ == end_, empty = !num && rest.length == 0;
     skipping_ = !cut && !empty;
-    std::string text = quote(head.data(), rest.length), reason;
+    std::string text = text::quote(head.data(), rest.length), reason;
     if (cut)
         reason = ends_inside;
     else if (empty)
@@ -371,30 +309,12 @@ inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const 
     return "out of memory for a stack of " + std::to_string(depth) + " values";
 }
 
-// Reads, checks and decodes the next program and hands each command to `sink` as soon as it is
-// decoded: sink.deeper(d) makes room before the first command that leaves d values on the
-// stack (false when memory runs out), and sink(instr, line) takes the command of input line
-// `line`.  The cursors, the depth and the sink (with its top of stack) live in locals whose
-// addresses never escape, so no store of a value can alias them, and they stay in registers.
-template <typename Sink>
-bool Machine::read(Program &program, Sink &sink_ref) {
-    Sink sink = sink_ref;
+// Skips what stands before the next program: the rest of a faulty one, a byte-order mark at
+// the very start of input, and empty lines (LF or CRLF).  Marks where the program starts, so
+// that it can be read again; false at the end of input.
+bool Machine::start_program() {
     if (skipping_) skip_program();
-    if (!started_) {
-        // A UTF-8 byte-order mark, as some editors write, is not a line of the program; the
-        // mark of UTF-16 says that no line can be read.  Its bytes may come in several reads.
-        started_ = true;
-        Mark mark;
-        while ((mark = first_mark(&buf_[pos_], end_ - pos_)) == Mark::MORE && !ended_) refill();
-        if (mark == Mark::UTF8) pos_ += 3;
-        if (mark == Mark::UTF16) {
-            std::string reason = utf16_reason(&buf_[pos_], "programs");
-            pos_ = end_;
-            ended_ = true;
-            throw Fault{line_, reason};
-        }
-    }
-    // Empty lines between programs, LF or CRLF.
+    if (!started_) skip_mark();
     for (;;) {
         if (end_ - pos_ < LONGEST && !more_ready()) return false;
         std::size_t empty = buf_[pos_] == '\n'                             ? 1
@@ -404,66 +324,117 @@ bool Machine::read(Program &program, Sink &sink_ref) {
         pos_ += empty;
         ++line_;
     }
-    // Every line of a program is a command, the first on line `first`; `line` is the line of
-    // the command being read, one before the first at the start.
-    const std::uint64_t first = line_;
     mark_ = pos_;
     marked_ = true;
-    std::uint64_t line = first - 1;
-    std::size_t depth = 1, max_depth = 1;
+    return true;
+}
+
+// Skips a UTF-8 byte-order mark at the very start of input, as some editors write; the mark of
+// UTF-16 says that no line can be read.  Its bytes may come in several reads.
+void Machine::skip_mark() {
+    started_ = true;
+    text::Mark mark;
+    while ((mark = text::first_mark(&buf_[pos_], end_ - pos_)) == text::Mark::MORE && !ended_)
+        refill();
+    if (mark == text::Mark::UTF8) pos_ += 3;
+    if (mark == text::Mark::UTF16) {
+        std::string reason = text::utf16_reason(&buf_[pos_], "programs");
+        pos_ = end_;
+        ended_ = true;
+        throw Fault{line_, reason};
+    }
+}
+
+// Where the reader is inside a program.  It lives in a local of read(), whose address never
+// escapes once the steps below are inlined, so no store of a value can alias it, and it stays
+// in registers.
+struct Machine::Cursor {
+    const char *s;         // the next line
+    const char *ready_end; // lines that start before it are whole in the buffer
+    std::uint64_t line;    // the input line of the command being read
+    std::size_t depth;     // values on the stack after it
+    std::size_t max_depth; // the most so far
+};
+
+// Decodes the next line of the program into its command and operand, reading more input first
+// when the line may not be whole in the buffer.
+[[gnu::always_inline]] inline const Slot *Machine::next_command(Cursor &at, std::int64_t &operand) {
+    if (at.s > at.ready_end) {
+        pos_ = static_cast<std::size_t>(at.s - buf_.data());
+        if (!more_ready()) fail(buf_.data() + end_, at.line, false, ends_inside);
+        at.s = &buf_[pos_];
+        at.ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
+    }
+    ++at.line;
+    const Slot *c = decode(at.s, operand);
+    return c ? c : decode_slow(at.s, operand, at.line);
+}
+
+// Checks that command c finds the values it needs on the stack, and counts what it leaves
+// there; sink.deeper makes room before the first command that leaves a new depth.
+template <typename Sink>
+[[gnu::always_inline]] inline void Machine::count_stack(Cursor &at, const Slot *c, Sink &sink) {
+    if (at.depth < c->needs)
+        fail(at.s, at.line, c->op != Op::END, stack_short(c->op, c->needs, at.depth));
+    at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + c->adds);
+    if (at.depth > at.max_depth) {
+        at.max_depth = at.depth;
+        if (!sink.deeper(at.depth)) fail(at.s, at.line, true, out_of_memory(at.depth));
+    }
+}
+
+// Hands the sink the arithmetic command after NUM k (or after NUM k and INV) as one step, with
+// k (or -k) as its right operand, and steps past it; false when no such command follows.
+//
+// Every operand of a program from `program` is followed by one, or by INV and then one.  The
+// lines after a line that starts before ready_end are buffered.  Measured at 5 x: 6.2% fewer
+// instructions (8,436 a program, from 8,994) and 2.6% less time; with INV too, 2.6% fewer again
+// under --check on the bench's mixed input (7,806 a program, from 8,021).
+template <typename Sink>
+[[gnu::always_inline]] inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
+    if (at.s > at.ready_end) return false;
+    std::uint32_t w;
+    std::memcpy(&w, at.s, 4);
+    const bool negated = w == INV_WORD;
+    if (negated) std::memcpy(&w, at.s + 4, 4);
+    const Slot *next = &SLOTS[slot_of(w, MULTIPLIER)];
+    if (next->word != w || !next->arithmetic) return false;
+    at.s += negated ? 8 : 4;
+    at.line += negated ? 2 : 1;
+    at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + next->adds);
+    sink.folded({next->op, negated ? -operand : operand}, at.line, negated);
+    return true;
+}
+
+// Reads, checks and decodes the next program and hands each command to `sink` as soon as it is
+// decoded: sink.deeper(d) makes room before the first command that leaves d values on the
+// stack (false when memory runs out), sink(instr, line) takes the command of input line
+// `line`, and sink.folded(instr, line, negated) an arithmetic command with the NUM before it
+// folded in.  The sink, with its top of stack, lives in a local as the cursor does.
+template <typename Sink>
+bool Machine::read(Program &program, Sink &sink_ref) {
+    if (!start_program()) return false;
+    Sink sink = sink_ref;
+    // Every line of a program is a command, the first on line `first`.
+    const std::uint64_t first = line_;
     program.first_line = first;
-    const char *s = &buf_[pos_];
-    // Lines that start before ready_end are whole in the buffer.
-    const char *ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
+    Cursor at{&buf_[pos_], buf_.data() + end_ - std::min(end_, LONGEST), first - 1, 1, 1};
     for (;;) {
-        if (s > ready_end) {
-            pos_ = static_cast<std::size_t>(s - buf_.data());
-            if (!more_ready()) fail(buf_.data() + end_, line, false, ends_inside);
-            s = &buf_[pos_];
-            ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
-        }
-        ++line;
         std::int64_t operand = 0;
-        const Slot *c = decode(s, operand);
-        if (!c) c = decode_slow(s, operand, line);
-        if (depth < c->needs) fail(s, line, c->op != Op::END, stack_short(c->op, c->needs, depth));
-        depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + c->adds);
-        if (depth > max_depth) {
-            max_depth = depth;
-            if (!sink.deeper(depth)) fail(s, line, true, out_of_memory(depth));
-        }
+        const Slot *c = next_command(at, operand);
+        count_stack(at, c, sink);
         if (c->op == Op::END) {
-            if (depth != 1) fail(s, line, false, stack_short(Op::END, 1, depth));
-            sink({Op::END, 0}, line);
+            if (at.depth != 1) fail(at.s, at.line, false, stack_short(Op::END, 1, at.depth));
+            sink({Op::END, 0}, at.line);
             break;
         }
-        if (c->op == Op::NUM && s <= ready_end) {
-            // NUM k and an arithmetic command right after it run as one step, Run::folded, with
-            // k as the command's right operand: every operand of a program from `program` is
-            // followed by one, or by INV and then one, which runs as one step with -k.  The
-            // lines after a line that starts before ready_end are buffered.  Measured at 5 x:
-            // 6.2% fewer instructions (8,436 a program, from 8,994) and 2.6% less time; with
-            // INV too, 2.6% fewer again under --check on the bench's mixed input (7,806 a
-            // program, from 8,021).
-            std::uint32_t w;
-            std::memcpy(&w, s, 4);
-            const bool negated = w == INV_WORD;
-            if (negated) std::memcpy(&w, s + 4, 4);
-            const Slot *next = &SLOTS[slot_of(w, MULTIPLIER)];
-            if (next->word == w && next->arithmetic) {
-                s += negated ? 8 : 4;
-                line += negated ? 2 : 1;
-                depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + next->adds);
-                sink.folded({next->op, negated ? -operand : operand}, line, negated);
-                continue;
-            }
-        }
-        sink({c->op, operand}, line);
+        if (c->op == Op::NUM && fold(at, operand, sink)) continue;
+        sink({c->op, operand}, at.line);
     }
-    program.lines = line + 1 - first;
-    program.max_depth = max_depth;
-    pos_ = static_cast<std::size_t>(s - buf_.data());
-    line_ = line + 1;
+    program.lines = at.line + 1 - first;
+    program.max_depth = at.max_depth;
+    pos_ = static_cast<std::size_t>(at.s - buf_.data());
+    line_ = at.line + 1;
     sink_ref = sink;
     return true;
 }
@@ -505,183 +476,6 @@ bool Machine::read_next(Program &program) {
 }
 
 // ---- Running programs ----
-
-// Notes in `outcome` the fault of `op` on a and b (for INV, on a alone) in `lane`, unless the
-// lane ran past the n x or has faulted before.  It is given no run: a run whose address
-// escaped could be aliased by any store, and its top of stack would leave its register.
-[[gnu::cold, gnu::noinline]] static void note(Outcome &outcome, std::size_t lane, std::size_t n,
-                                              int bits, std::uint64_t line, Op op, std::int64_t a,
-                                              std::int64_t b, bool overflow) {
-    if (lane >= n || outcome.faults[lane].line != 0) return;
-    std::string what = op == Op::INV
-                           ? "INV of " + std::to_string(a)
-                           : std::to_string(a) + ' ' + command(op).name + ' ' + std::to_string(b);
-    if (overflow)
-        what += std::string(" overflows ") + word_name(bits);
-    else if (b == 0)
-        what += " is a division by zero";
-    else
-        what += " leaves a remainder of " + std::to_string(a % b);
-    outcome.faults[lane] = {line, std::move(what)};
-    ++outcome.faulted;
-}
-
-// The machine at work on one program for n x.  The x run in lanes, in groups of Lanes x whose
-// loops the compiler knows the width of; more than eight x run in Grouped rows of eight lanes
-// a group, and the lanes past the last x run along unseen.  Each lane depends on no other, so
-// a lane that faults notes its first fault and goes on with whatever value it was left, which
-// no operation trusts: each checks its operands again.  Word is the machine's word: each
-// operation's builtin computes the exact result and tells whether it fits in one.
-template <typename Word, std::size_t Lanes, bool Grouped>
-class Run {
-  public:
-    Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
-        Outcome &outcome)
-        : exact_(rules.exact), stack_(&stack), n_(n),
-          groups_(Grouped ? (n + Lanes - 1) / Lanes : 1), outcome_(&outcome) {
-        if (stack.size() < 16 * width()) stack.resize(16 * width());
-        top_ = stack.data();
-        for (std::size_t lane = 0; lane < width(); ++lane) top_[lane] = lane < n ? xs[lane] : 0;
-    }
-
-    // Makes room for `depth` rows; false when memory runs out.
-    bool deeper(std::size_t depth) {
-        if (depth <= stack_->size() / width()) return true;
-        std::size_t top = static_cast<std::size_t>(top_ - stack_->data());
-        try {
-            stack_->resize(std::max(depth, 2 * stack_->size() / width()) * width());
-        } catch (const std::bad_alloc &) {
-            return false;
-        } catch (const std::length_error &) {
-            return false;
-        }
-        top_ = stack_->data() + top;
-        return true;
-    }
-
-    // Executes the command of input line `line` at every x: the one switch over the
-    // operations.  END copies each x's result to the outcome.
-    [[gnu::always_inline]] void operator()(const Instr &instr, std::uint64_t line) {
-        ASSUME(static_cast<std::size_t>(instr.op) < OPS);
-        switch (instr.op) {
-        case Op::NUM: {
-            std::int64_t *row = push();
-            for (std::size_t i = 0; i < width(); ++i) row[i] = instr.operand;
-            break;
-        }
-        case Op::DUP: {
-            const std::int64_t *top = peek(0);
-            std::int64_t *row = push();
-            for (std::size_t i = 0; i < width(); ++i) row[i] = top[i];
-            break;
-        }
-        case Op::SWP: {
-            std::int64_t *b = peek(0), *a = peek(1);
-            for (std::size_t i = 0; i < width(); ++i) std::swap(a[i], b[i]);
-            break;
-        }
-        case Op::INV: negate(line); break;
-        case Op::MUL: binary<false>(Op::MUL, instr, line); break;
-        case Op::DIV: binary<false>(Op::DIV, instr, line); break;
-        case Op::SUB: binary<false>(Op::SUB, instr, line); break;
-        case Op::ADD: binary<false>(Op::ADD, instr, line); break;
-        case Op::END:
-            for (std::size_t lane = 0; lane < (Grouped ? n_ : Lanes); ++lane)
-                outcome_->results[lane] = top_[lane];
-            break;
-        }
-    }
-
-    // Executes an arithmetic command of input line `line` into which the reader folded the NUM
-    // before it: its right operand is instr.operand.  A switch of the four arithmetic commands
-    // alone takes 11 instructions fewer than the one above.
-    [[gnu::always_inline]] void folded(const Instr &instr, std::uint64_t line, bool) {
-        switch (instr.op) {
-        case Op::MUL: binary<true>(Op::MUL, instr, line); break;
-        case Op::DIV: binary<true>(Op::DIV, instr, line); break;
-        case Op::SUB: binary<true>(Op::SUB, instr, line); break;
-        case Op::ADD: binary<true>(Op::ADD, instr, line); break;
-        default: ASSUME(false); // the reader folds arithmetic commands alone
-        }
-    }
-
-    // The stack, bottom row first, and its depth, for a trace of one x.
-    const std::int64_t *bottom() const { return stack_->data(); }
-    std::size_t depth() const {
-        return static_cast<std::size_t>(top_ - stack_->data()) / width() + 1;
-    }
-
-  private:
-    // Groups of lanes in a row, and values in a row: one per lane.
-    std::size_t groups() const { return Grouped ? groups_ : 1; }
-    std::size_t width() const { return Lanes * groups(); }
-    // Adds a row on top and returns it.
-    std::int64_t *push() { return top_ += width(); }
-    // Drops the top row.
-    void pop() { top_ -= width(); }
-    // The row `below` levels under the top.  The reader has checked that every command finds
-    // the rows it needs, so none of these checks again.
-    std::int64_t *peek(std::size_t below) const { return top_ - below * width(); }
-
-    // Replaces the two top rows, a and b (the top), by a op b at every x: each result is
-    // computed exactly and checked against the word before b's row is popped.  With Immediate,
-    // b is instr.operand at every x, and a the top row.
-    template <bool Immediate>
-    [[gnu::always_inline]] void binary(Op op, const Instr &instr, std::uint64_t line) {
-        for (std::size_t group = 0; group < groups(); ++group) {
-            std::int64_t *a = peek(Immediate ? 0 : 1) + group * Lanes;
-            const std::int64_t *row_b = peek(0) + group * Lanes;
-            for (std::size_t i = 0; i < Lanes; ++i) {
-                const std::int64_t b = Immediate ? instr.operand : row_b[i];
-                Word r = 0;
-                bool overflow = false, inexact = false;
-                switch (op) {
-                case Op::ADD: overflow = __builtin_add_overflow(a[i], b, &r); break;
-                case Op::SUB: overflow = __builtin_sub_overflow(a[i], b, &r); break;
-                case Op::MUL: overflow = __builtin_mul_overflow(a[i], b, &r); break;
-                case Op::DIV:
-                    // Truncates toward zero.  Dividing by -1 is negating, the one quotient that
-                    // can leave the word.
-                    if (b == 0 || b == -1) {
-                        inexact = b == 0;
-                        overflow = !inexact && __builtin_sub_overflow(std::int64_t{0}, a[i], &r);
-                    } else {
-                        r = static_cast<Word>(a[i] / b);
-                        inexact = exact_ && a[i] % b != 0;
-                    }
-                    break;
-                default: break;
-                }
-                if (overflow || inexact)
-                    note(*outcome_, group * Lanes + i, n_, BITS, line, op, a[i], b, overflow);
-                a[i] = r;
-            }
-        }
-        if (!Immediate) pop();
-    }
-
-    // Negates the top row at every x.
-    [[gnu::always_inline]] void negate(std::uint64_t line) {
-        for (std::size_t group = 0; group < groups(); ++group) {
-            std::int64_t *t = peek(0) + group * Lanes;
-            for (std::size_t i = 0; i < Lanes; ++i) {
-                Word r;
-                if (__builtin_sub_overflow(std::int64_t{0}, t[i], &r))
-                    note(*outcome_, group * Lanes + i, n_, BITS, line, Op::INV, t[i], 0, true);
-                t[i] = r;
-            }
-        }
-    }
-
-    // The width of the word, for messages.
-    static constexpr int BITS = 8 * sizeof(Word);
-    bool exact_; // a division that leaves a remainder is a fault
-    std::vector<std::int64_t> *stack_;
-    std::size_t n_;      // the x run
-    std::size_t groups_; // groups of Lanes lanes: 1 unless Grouped
-    Outcome *outcome_;
-    std::int64_t *top_; // the top row
-};
 
 const Fault *Outcome::first() const {
     if (faulted == 0) return nullptr;

@@ -30,9 +30,14 @@ struct Command {
 };
 
 // Every command, one row each, in the order of Op.  The reader's lookup table, the names in
-// traces and messages, and the checks of the stack all come from here, so a new command is a
-// new row here, a new Op and its case in the machine's one switch.  END needs exactly one
-// value, which the reader checks besides.
+// traces and messages, and the checks of the stack all come from here.  A new command is:
+//   - its Op above and its row here;
+//   - its case in the one switch over the operations, Run::step in run.hpp; a command that
+//     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>,
+//     as the reader folds a NUM before it into it;
+//   - if it computes, its case in compute(), the one arithmetic of each operation, there.
+// Every switch over Op names each operation, so the compiler names each one a new Op lacks.
+// END needs exactly one value, which the reader checks besides.
 inline constexpr Command commands[] = {
     {Op::DUP, "DUP", false, 1, +1}, {Op::SWP, "SWP", false, 2, 0},  {Op::MUL, "MUL", false, 2, -1},
     {Op::DIV, "DIV", false, 2, -1}, {Op::SUB, "SUB", false, 2, -1}, {Op::ADD, "ADD", false, 2, -1},
@@ -66,26 +71,6 @@ struct Instr {
 
 // The text of a command as it appears in a program: "DUP", "NUM 7", ...
 std::string command_text(const Instr &instr);
-
-// ---- Text ----
-
-// Quotes a word, a line of input or an argument for a message, as both tools quote them,
-// between two `mark`s: the mark and backslashes escaped by a backslash, bytes outside printable
-// ASCII as \xHH, and one longer than 24 bytes cut to its first 20 and followed by its length
-// ("..."... (1000 bytes)), unless `whole`.  `text` holds the first bytes, at least 24 or all
-// `size` of them (all of them when `whole`).  No message then runs over several lines.  A
-// `mark` of '\0' quotes without marks, as a file name before ":LINE:" is written.
-std::string quote(const char *text, std::uint64_t size, char mark = '"', bool whole = false);
-
-// What the first bytes of a text tell of its encoding: nothing, the UTF-8 byte-order mark that
-// some editors write (to be skipped), the mark of UTF-16 (refused, by name), or that the bytes
-// read so far could still be the start of a mark.
-enum class Mark { NONE, UTF8, UTF16, MORE };
-Mark first_mark(const char *bytes, std::size_t n);
-
-// The reason given for a text that starts with the mark of UTF-16; `what` says what is read
-// from it ("programs", "cases").
-std::string utf16_reason(const char *bytes, const char *what);
 
 // ---- Runs ----
 
@@ -189,8 +174,16 @@ class Machine {
     void trace(const Program &program, std::int64_t x, Outcome &outcome, Tracer &tracer);
 
   private:
+    struct Cursor;
     template <typename Sink>
     bool read(Program &program, Sink &sink);
+    bool start_program();
+    void skip_mark();
+    const Slot *next_command(Cursor &at, std::int64_t &operand);
+    template <typename Sink>
+    void count_stack(Cursor &at, const Slot *c, Sink &sink);
+    template <typename Sink>
+    bool fold(Cursor &at, std::int64_t operand, Sink &sink);
     template <typename Body>
     void with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body);
     // The rest of a line taken by take_line: whether it is all digits, and its length, a CR
