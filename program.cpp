@@ -113,7 +113,8 @@ static void flush_output() {
 
 // ---- Reading cases ----
 
-// Size of the chunks read from standard input, which the build sets.
+// Size of the chunks read from standard input, which the build sets for every reader; 64 KiB
+// when this file is built alone.
 #ifndef PROGRAM_CHUNK
 #define PROGRAM_CHUNK 65536
 #endif

@@ -12,8 +12,7 @@
 
 namespace cases {
 
-// Bytes asked of the source at a time.
-constexpr std::size_t CHUNK = 1 << 16;
+using text::CHUNK;
 // Bytes after the input read that a scan may look at: the sentinel, and the eight bytes of
 // digits read at once, which may start at the sentinel.
 constexpr std::size_t PADDING = 16;

@@ -91,8 +91,7 @@ constexpr auto SLOTS = [] {
 
 // ---- Reading programs ----
 
-// Bytes asked of the source at a time.
-constexpr std::size_t CHUNK = 1 << 16;
+using text::CHUNK;
 // No command line is longer than "NUM " and 19 digits and its newline; a line is decoded once
 // this many of its bytes, or all of it, are buffered.
 constexpr std::size_t LONGEST = 32;
@@ -103,7 +102,7 @@ static_assert(text::SHOWN + 4 <= LONGEST, "a NUM operand is quoted from the buff
 
 // The most bytes of the last program the buffer keeps, so that it can be run again: a program
 // from `program` takes about 1,000.  A longer one is not kept.
-constexpr std::size_t KEPT_PROGRAM = CHUNK;
+constexpr std::size_t KEPT_PROGRAM = 1 << 16;
 
 // The buffer holds the last program's text (up to KEPT_PROGRAM bytes), the rest of a line that
 // is not whole yet (less than LONGEST bytes), a chunk, and the padding.

@@ -1,5 +1,5 @@
-// Text in messages, as both tools write it, and the encodings that the readers of programs
-// and of cases look for at the start of their input.
+// What the readers of programs and of cases share: the size of their reads, the encodings they
+// look for at the start of their input, and text in messages, as both tools write it.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,14 @@
 #include <string>
 
 namespace text {
+
+// Bytes each reader asks of its source at a time, which the build sets for every reader,
+// program's too.
+#ifndef PROGRAM_CHUNK
+#error "the build sets PROGRAM_CHUNK, the bytes each reader asks of its source at a time"
+#endif
+constexpr std::size_t CHUNK = PROGRAM_CHUNK;
+static_assert(CHUNK >= 64, "a chunk holds a whole line of a program and a byte-order mark");
 
 // Bytes of a word or a line that a quote shows whole; a longer one is cut to SHOWN - 4.
 constexpr std::size_t SHOWN = 24;
