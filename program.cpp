@@ -113,6 +113,10 @@ static void flush_output() {
 
 // ---- Reading cases ----
 
+// machine --check reads the same cases with a copy of this reader, machine/cases.cpp: this
+// file stays whole, so the two cannot share code.  The table of bad inputs in tests/bad_cases.cpp
+// holds both to the same rules and the same messages, row by row; a change here goes there too.
+
 // Size of the chunks read from standard input, which the build sets for every reader; 64 KiB
 // when this file is built alone.
 #ifndef PROGRAM_CHUNK

@@ -1,7 +1,9 @@
-// Reading the cases that `machine --check` checks programs against.  The reader follows the plan
-// of the one in program.cpp: most numbers are short and lie wholly inside the chunk, and are
+// Reading the cases that `machine --check` checks programs against.  This reader is a copy of
+// the one in program.cpp, which stays one file and so cannot share it: the same rules, the same
+// messages, and the same plan (most numbers are short and lie wholly inside the chunk, and are
 // scanned in one pass on local cursors; a word that may go on in the next chunk, and anything
-// but a valid number, goes to the general reader of words.
+// but a valid number, goes to the general reader of words).  The table of bad inputs in
+// tests/bad_cases.cpp holds the two equal, row by row; a change here goes there too.
 #include "cases.hpp"
 
 #include "text.hpp"

@@ -1,5 +1,6 @@
 // machine --check: programs checked against the cases they were made from, by pairs, with one
 // line for each point where a program is wrong, and exit statuses as comparison tools give.
+#include "bad_cases.hpp"
 #include "check.hpp"
 #include "support.hpp"
 
@@ -327,32 +328,23 @@ INSTANTIATE_TEST_SUITE_P(
                   2}),
     [](const auto &row) { return row.param.name; });
 
-// The case reader words its faults as the program does: the same bad inputs give the same
-// line and the same words after each tool's prefix.
-TEST(Check, BadCasesWordedAsTheProgramWordsThem) {
-    const std::string inputs[] = {"1 0 7\n2 1 5\nx 3\n0\n",
-                                  "1 0 -\n",
-                                  "1 0 " + std::string(30, '9') + "\n0\n",
-                                  "3 1 1 4 2 1\n3\n0\n",
-                                  "1 0 7\n6 0 1\n",
-                                  "1 0 7\n2 1 5 3",
-                                  "1 0 7\n1 1 1\n\n",
-                                  "\xEF\xBB\xBF"
-                                  "1 0 a\"b\\c\xc3\xa9\n0\n"};
-    for (const std::string &input : inputs) {
-        RunResult program = run_program(input);
-        TempFile file(input);
-        RunResult check = run_machine({"--check", file.path}, program.out);
-        const std::string program_head = "program: line ",
-                          check_head = "machine: " + file.path + ":";
-        ASSERT_EQ(program.err.rfind(program_head, 0), 0u) << program.err;
-        ASSERT_EQ(check.err.rfind(check_head, 0), 0u) << check.err;
-        std::string tail = program.err.substr(program_head.size());
-        EXPECT_EQ(check.err.substr(check_head.size()), tail) << input;
-        EXPECT_EQ(check.exit_code, 2);
-        EXPECT_EQ(check.out, "");
-    }
+class CheckRejected : public testing::TestWithParam<BadInput> {};
+
+// --check reads its cases under program's rules and in program's words: each bad input is
+// trouble, with the line and the words program gives, after the programs of the cases before
+// it, which are right.
+TEST_P(CheckRejected, AsTheProgramRejectsThem) {
+    const BadInput &row = GetParam();
+    TempFile file(row.input);
+    RunResult r = run_machine({"--check", file.path}, run_program(row.kept + "0\n").out);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "machine: " + file.path + ":" + std::to_string(row.line) + ": " + row.what + "\n");
+    EXPECT_EQ(r.exit_code, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckRejected, testing::ValuesIn(bad_inputs()),
+                         [](const auto &row) { return row.param.name; });
 
 TEST(Check, MissingFileIsTrouble) {
     RunResult r = run_machine({"--check", "/nonexistent/cases"}, "END\n");
