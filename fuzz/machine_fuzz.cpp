@@ -8,6 +8,7 @@
 // -128 standing for the word's largest and smallest), then the programs.
 #include "input.hpp"
 #include "machine.hpp"
+#include "report.hpp"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct Steps : machine::Tracer {
     void step(std::uint64_t line, const machine::Instr &instr, const std::int64_t *stack,
               std::size_t depth) override {
         std::string text;
-        machine::print_step(text, line, 7, instr, stack, depth);
+        report::trace_step(text, line, 7, instr, stack, depth);
         fuzz::expect(text.back() == '\n' && text.find('\n') == text.size() - 1, "a trace line");
         tops.push_back(stack[depth - 1]);
     }

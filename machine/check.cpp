@@ -1,6 +1,8 @@
 // Checking programs against their cases, and finding where the two streams slipped apart.
 #include "check.hpp"
 
+#include "report.hpp"
+
 #include <algorithm>
 
 namespace check {
@@ -22,22 +24,7 @@ constexpr int WRONG = 2;
 constexpr int LONE = 3;
 constexpr int NEVER = 1 << 20;
 
-// "1 thing" or "3 things".
-std::string count_of(std::uint64_t n, const char *thing) {
-    return std::to_string(n) + ' ' + thing + (n == 1 ? "" : "s");
-}
-
 } // namespace
-
-std::string summary(const Tally &tally) {
-    std::string line =
-        std::to_string(tally.wrong) + " of " + count_of(tally.programs, "program") + " wrong";
-    if (tally.lone_cases > 0)
-        line += "; " + count_of(tally.lone_cases, "case") + " without a program";
-    if (tally.lone_programs > 0)
-        line += "; " + count_of(tally.lone_programs, "program") + " without a case";
-    return line;
-}
 
 Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write)
     : machine_(programs), reader_(cases), write_(std::move(write)) {}
@@ -149,19 +136,17 @@ bool Checker::fast_step() {
 void Checker::report_pair(const Seen &seen, const Given &given) {
     if (right(seen, given.points)) return;
     ++tally_.wrong;
-    const std::string head = "program " + std::to_string(seen.number);
     if (seen.faulty) {
-        write_(head + ", line " + std::to_string(seen.fault.line) + ": " + seen.fault.reason);
+        write_(report::fault(seen.number, seen.fault));
         return;
     }
     for (std::size_t i = 0; i < 5; ++i) {
         std::size_t x = static_cast<std::size_t>(given.points.x[i]);
-        std::string where = head + ": x = " + std::to_string(x) + ": ";
         if (seen.at[x].line != 0)
-            write_(where + seen.at[x].reason);
+            write_(report::faulted_at(seen.number, given.points.x[i], seen.at[x].reason));
         else if (seen.result[x] != given.points.y[i])
-            write_(where + "got " + std::to_string(seen.result[x]) + ", want " +
-                   std::to_string(given.points.y[i]));
+            write_(report::wrong_at(seen.number, given.points.x[i], seen.result[x],
+                                    given.points.y[i]));
     }
 }
 
@@ -230,10 +215,10 @@ void Checker::realign() {
             report_pair(programs_[a++], cases_[b++]);
         } else if (a < goal_a && LONE + rest[a + 1][b] == rest[a][b]) {
             ++tally_.lone_programs;
-            write_("program " + std::to_string(programs_[a++].number) + ": no case for it");
+            write_(report::lone_program(programs_[a++].number));
         } else {
             ++tally_.lone_cases;
-            write_("case " + std::to_string(cases_[b++].number) + ": no program for it");
+            write_(report::lone_case(cases_[b++].number));
         }
     }
     programs_.erase(programs_.begin(), programs_.begin() + static_cast<std::ptrdiff_t>(a));
@@ -243,11 +228,6 @@ void Checker::realign() {
 // Reports in one line the programs left after the last case, or the cases left after the last
 // program: those read ahead and the rest of their stream.  A case at fault is trouble instead.
 void Checker::report_left() {
-    auto line = [this](const char *what, std::uint64_t first, std::uint64_t last, const char *one,
-                       const char *many) {
-        write_(std::string(what) + (first == last ? " " : "s ") + std::to_string(first) +
-               (first == last ? one : " to " + std::to_string(last) + many));
-    };
     if (programs_.empty()) {
         std::uint64_t first = cases_.empty() ? cases_read_ + 1 : cases_.front().number;
         for (Given given; read_case(given);) {
@@ -255,7 +235,7 @@ void Checker::report_left() {
         if (bad_) throw *bad_;
         if (cases_read_ < first) return;
         tally_.lone_cases += cases_read_ - first + 1;
-        line("case", first, cases_read_, ": no program left for it", ": no programs left for them");
+        write_(report::cases_left(first, cases_read_));
         return;
     }
     if (bad_) throw *bad_;
@@ -270,7 +250,7 @@ void Checker::report_left() {
         ++tally_.programs;
     }
     tally_.lone_programs += tally_.programs - first + 1;
-    line("program", first, tally_.programs, ": no case left for it", ": no cases left for them");
+    write_(report::programs_left(first, tally_.programs));
 }
 
 Tally Checker::run() {

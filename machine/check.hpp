@@ -26,10 +26,6 @@ struct Tally {
     bool all_right() const { return wrong == 0 && lone_cases == 0 && lone_programs == 0; }
 };
 
-// The line that ends a report in which anything was wrong, such as
-// "3 of 100000 programs wrong; 1 case without a program".
-std::string summary(const Tally &tally);
-
 class Checker {
   public:
     // Takes each line of the report, without its newline.

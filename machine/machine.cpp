@@ -17,12 +17,6 @@ namespace machine {
 
 // ---- The commands ----
 
-std::string command_text(const Instr &instr) {
-    std::string text = command(instr.op).name;
-    if (command(instr.op).operand) text += ' ' + std::to_string(instr.operand);
-    return text;
-}
-
 // The first four bytes of a command's line, as one little-endian word: its name and the
 // newline that ends it, or the space before its operand.
 constexpr std::uint32_t line_word(const Command &c) {
@@ -570,35 +564,6 @@ void Machine::trace(const Program &program, std::int64_t x, Outcome &outcome, Tr
             return true;
         });
     });
-}
-
-// ---- Tracing ----
-
-int trace_line_width(const Program &program) {
-    char digits[24];
-    std::uint64_t last = program.first_line + program.lines - 1;
-    int len = static_cast<int>(std::to_chars(digits, digits + sizeof digits, last).ptr - digits);
-    return std::max(len, 7);
-}
-
-void print_step(std::string &out, std::uint64_t line, int line_width, const Instr &instr,
-                const std::int64_t *stack, std::size_t depth) {
-    // The widest command is "NUM 9223372036854775807".
-    constexpr std::size_t COMMAND_WIDTH = 23;
-    char field[24];
-    std::size_t len = static_cast<std::size_t>(std::to_chars(field, field + 24, line).ptr - field);
-    if (len < static_cast<std::size_t>(line_width))
-        out.append(static_cast<std::size_t>(line_width) - len, ' ');
-    out.append(field, len);
-    out += "  ";
-    std::string text = command_text(instr);
-    out += text;
-    if (text.size() < COMMAND_WIDTH) out.append(COMMAND_WIDTH - text.size(), ' ');
-    for (std::size_t i = 0; i < depth; ++i) {
-        out += ' ';
-        out.append(field, std::to_chars(field, field + 24, stack[i]).ptr);
-    }
-    out += '\n';
 }
 
 } // namespace machine

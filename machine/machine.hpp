@@ -69,9 +69,6 @@ struct Instr {
     std::int64_t operand = 0;
 };
 
-// The text of a command as it appears in a program: "DUP", "NUM 7", ...
-std::string command_text(const Instr &instr);
-
 // ---- Runs ----
 
 // How the machine computes: the width of its words and whether divisions must be exact.
@@ -116,16 +113,6 @@ struct Tracer {
     virtual void step(std::uint64_t line, const Instr &instr, const std::int64_t *stack,
                       std::size_t depth) = 0;
 };
-
-// Appends one trace line to `out`: the input line, right-aligned in `line_width` columns, the
-// command and the stack after it, bottom to top, in fixed columns so that the stacks of a
-// program's lines line up.
-void print_step(std::string &out, std::uint64_t line, int line_width, const Instr &instr,
-                const std::int64_t *stack, std::size_t depth);
-
-// The width of the line field in the trace of `program`: 7 columns, or more for a program
-// whose lines run past 9,999,999, so that all of its trace lines line up.
-int trace_line_width(const Program &program);
 
 // ---- The machine ----
 

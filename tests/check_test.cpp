@@ -2,6 +2,7 @@
 // line for each point where a program is wrong, and exit statuses as comparison tools give.
 #include "bad_cases.hpp"
 #include "check.hpp"
+#include "report.hpp"
 #include "support.hpp"
 
 #include <algorithm>
@@ -435,7 +436,7 @@ TEST(Check, EachSlipCostsAFewLines) {
         EXPECT_LE(lines, most_lines) << r.out;
         std::size_t last = r.out.rfind('\n', r.out.size() - 2);
         EXPECT_EQ(r.out.substr(last == std::string::npos ? 0 : last + 1),
-                  check::summary(want) + "\n");
+                  report::summary(want) + "\n");
     }
 }
 
