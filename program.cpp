@@ -1,4 +1,5 @@
-// program: writes stack-machine programs that evaluate interpolation polynomials.
+// stackpoly: writes stack-machine programs that evaluate interpolation polynomials.  This one
+// file is the whole of the stackpoly tool; stackvm, in stackvm/, runs the programs it writes.
 //
 // Input (standard input): a series of cases, then a single 0.  A case is a count n from 1 to 5
 // followed by n pairs "x y": x a whole number from 0 to 10, distinct within the case, and y a
@@ -16,7 +17,7 @@
 // status 1 and one line on standard error naming the input line and what was expected, after
 // the programs of all complete cases before it; so does output that cannot be written.
 //
-// Usage: program < FILE.  The only arguments are --help and --version; any other is a usage
+// Usage: stackpoly < FILE.  The only arguments are --help and --version; any other is a usage
 // error (exit status 2), and nothing is read.
 
 #include <algorithm>
@@ -32,8 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef PROGRAM_VERSION
-#define PROGRAM_VERSION "unknown"
+#ifndef STACKPOLY_VERSION
+#define STACKPOLY_VERSION "unknown"
 #endif
 
 // ASSUME(cond) tells the compiler that cond holds, so that it drops the code for the other
@@ -43,8 +44,8 @@
 
 // Ends the run early with an exit status.  The fuzz target, which runs main over and over in
 // one process, defines it to return to itself instead.
-#ifndef PROGRAM_EXIT
-#define PROGRAM_EXIT(status) std::exit(status)
+#ifndef STACKPOLY_EXIT
+#define STACKPOLY_EXIT(status) std::exit(status)
 #endif
 
 // ---- Standard output and the error exits ----
@@ -68,17 +69,17 @@ static char *put(char *o, const char *s) {
     return o + len;
 }
 
-// Writes "program: <what><detail>" as one line on standard error and ends the run with exit
+// Writes "stackpoly: <what><detail>" as one line on standard error and ends the run with exit
 // status `status`, 1 unless told otherwise.
 [[noreturn]] static void die(const char *what, const char *detail, int status = 1) {
     char line[512];
-    char *o = put(line, "program: ");
+    char *o = put(line, "stackpoly: ");
     o = put(o, what);
     o = put(o, detail);
     *o++ = '\n';
     ssize_t ignored = write(STDERR_FILENO, line, static_cast<std::size_t>(o - line));
     (void)ignored; // nothing is left to tell if standard error fails too
-    PROGRAM_EXIT(status);
+    STACKPOLY_EXIT(status);
 }
 
 // Waits until fd is ready for `events`.  A descriptor that a parent process left non-blocking
@@ -113,16 +114,16 @@ static void flush_output() {
 
 // ---- Reading cases ----
 
-// machine --check reads the same cases with a copy of this reader, machine/cases.cpp: this
+// stackvm --check reads the same cases with a copy of this reader, stackvm/cases.cpp: this
 // file stays whole, so the two cannot share code.  The table of bad inputs in tests/bad_cases.cpp
 // holds both to the same rules and the same messages, row by row; a change here goes there too.
 
 // Size of the chunks read from standard input, which the build sets for every reader; 64 KiB
 // when this file is built alone.
-#ifndef PROGRAM_CHUNK
-#define PROGRAM_CHUNK 65536
+#ifndef STACKPOLY_CHUNK
+#define STACKPOLY_CHUNK 65536
 #endif
-constexpr std::size_t CHUNK = PROGRAM_CHUNK;
+constexpr std::size_t CHUNK = STACKPOLY_CHUNK;
 // The chunk of standard input being scanned, and after its last byte a sentinel, a byte that is
 // neither white space nor a digit, which stops every scan at the end of the chunk; values are
 // read eight bytes at a time, which may look up to seven bytes past the sentinel.
@@ -135,7 +136,7 @@ static unsigned long in_line = 1;
 static bool in_ended;
 
 // Reads the next chunk of standard input into in[], after its first `kept` bytes; false at its
-// end.  Everything printed so far goes out first, so that a program driving this one through
+// end.  Everything printed so far goes out first, so that a process driving this one through
 // pipes has every answer before we wait.
 static bool refill(std::size_t kept = 0) {
     if (in_ended) return false;
@@ -586,7 +587,7 @@ static void leave_input_after(std::size_t zero_end) {
     std::size_t len = std::strlen(text);
     if (write(STDOUT_FILENO, text, len) != static_cast<ssize_t>(len))
         die("write error: ", std::strerror(errno));
-    PROGRAM_EXIT(0);
+    STACKPOLY_EXIT(0);
 }
 
 // Reports a bad command line, `what` then `quoted` in single quotes and `after`, and ends the
@@ -596,7 +597,7 @@ static void leave_input_after(std::size_t zero_end) {
     char *o = put(text, what);
     o = put_quoted(o, quoted, std::strlen(quoted), '\'');
     o = put(o, after);
-    o = put(o, "\nTry 'program --help'.");
+    o = put(o, "\nTry 'stackpoly --help'.");
     *o = '\0';
     die("", text, 2);
 }
@@ -609,7 +610,7 @@ static void read_arguments(int argc, char **argv) {
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     static const char usage[] =
-        "Usage: program < FILE\n"
+        "Usage: stackpoly < FILE\n"
         "Read cases of up to five points from standard input and write, for each, a\n"
         "stack-machine program that evaluates the Lagrange polynomial through them.\n"
         "\n"
@@ -624,9 +625,9 @@ static void read_arguments(int argc, char **argv) {
         "\n"
         "Exit status: 0 after the terminating 0; 1 for bad input (one line on standard\n"
         "error names its input line) or a failed read or write; 2 for a bad command\n"
-        "line, when nothing is read.  Run the programs with 'machine'.\n"
-        "Full documentation: man program\n";
-    opterr = 0; // the messages are ours, named "program" whatever argv[0] is
+        "line, when nothing is read.  Run the programs with 'stackvm'.\n"
+        "Full documentation: man stackpoly\n";
+    opterr = 0; // the messages are ours, named "stackpoly" whatever argv[0] is
     const char *argument = nullptr;
     while (optind < argc) {
         const char *arg = argv[optind];
@@ -635,14 +636,14 @@ static void read_arguments(int argc, char **argv) {
             break;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
-            // Options come first, whatever their place: "program FILE --help" helps.
+            // Options come first, whatever their place: "stackpoly FILE --help" helps.
             if (!argument) argument = arg;
             ++optind;
             continue;
         }
         switch (getopt_long(argc, argv, "+hV", options, nullptr)) {
         case 'h': answer(usage);
-        case 'V': answer("program " PROGRAM_VERSION "\n");
+        case 'V': answer("stackpoly " STACKPOLY_VERSION "\n");
         default:
             if (optopt == 0) usage_error("unrecognized option ", argv[optind - 1], "");
             if (argv[optind - 1][1] == '-') {
@@ -659,7 +660,7 @@ static void read_arguments(int argc, char **argv) {
     }
     if (argument)
         usage_error("unexpected argument ", argument,
-                    " (cases are read from standard input: program < FILE)");
+                    " (cases are read from standard input: stackpoly < FILE)");
 }
 
 // Looks at the first bytes of input, and reads on while they could still begin a byte-order

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark: builds Release and prints, as a Markdown table, for two seeded inputs of 1,000,000
 # cases (values over the whole 32-bit range; values one third large, one third small, one third
-# zero): the time to write the programs into a pipe beside cat pushing the same bytes, the time
-# of the same cases run by the machine at the end of the pipe, and checked by machine --check
+# zero): the time stackpoly takes to write the programs into a pipe beside cat pushing the same
+# bytes, the time of the same cases run by stackvm at the end of the pipe, and checked by stackvm --check
 # against the cases, the time to /dev/null and to a file, the instructions per case and per
 # program counted by callgrind (under --check without start-up), and the peak resident memory
-# of both tools.  Then, for the machine alone: a long program before many short ones
+# of both tools.  Then, for stackvm alone: a long program before many short ones
 # against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
@@ -23,8 +23,8 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
-program="$build/program"
-machine="$build/machine"
+stackpoly="$build/stackpoly"
+stackvm="$build/stackvm"
 gen="$build/bench/bench_gen"
 
 work=$(mktemp -d)
@@ -62,9 +62,9 @@ time_alternated() {
 }
 
 printf '0\n' >"$work/empty.in"
-ir_empty=$(collected "$program" <"$work/empty.in")
-ir_run_empty=$(collected "$machine" 0 1 2 3 4 </dev/null)
-ir_check_empty=$(collected "$machine" --check "$work/empty.in" </dev/null)
+ir_empty=$(collected "$stackpoly" <"$work/empty.in")
+ir_run_empty=$(collected "$stackvm" 0 1 2 3 4 </dev/null)
+ir_check_empty=$(collected "$stackvm" --check "$work/empty.in" </dev/null)
 
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
 echo "|---|---|---|"
@@ -73,28 +73,28 @@ for kind in uniform mixed; do
   "$gen" 1000000 1 "$kind" >"$work/large.in"
   "$gen" 20000 2 "$kind" >"$work/medium.in"
   "$gen" 1000 3 "$kind" >"$work/small.in"
-  for size in large medium small; do "$program" <"$work/$size.in" >"$work/$size.out"; done
+  for size in large medium small; do "$stackpoly" <"$work/$size.in" >"$work/$size.out"; done
   time_alternated \
-    ours="'$program' <'$work/large.in' | cat >/dev/null" \
+    ours="'$stackpoly' <'$work/large.in' | cat >/dev/null" \
     cat="cat '$work/large.out' | cat >/dev/null" \
-    run="'$program' <'$work/large.in' | '$machine' 0 1 2 3 4 >/dev/null" \
-    check="'$program' <'$work/large.in' | '$machine' --check '$work/large.in' >/dev/null" \
-    null="'$program' <'$work/large.in' >/dev/null" \
-    file="'$program' <'$work/large.in' >'$work/file.out'"
-  ir_medium=$(collected "$program" <"$work/medium.in")
-  ir_run=$(collected "$machine" 0 1 2 3 4 <"$work/medium.out")
-  ir_check=$(collected "$machine" --check "$work/medium.in" <"$work/medium.out")
+    run="'$stackpoly' <'$work/large.in' | '$stackvm' 0 1 2 3 4 >/dev/null" \
+    check="'$stackpoly' <'$work/large.in' | '$stackvm' --check '$work/large.in' >/dev/null" \
+    null="'$stackpoly' <'$work/large.in' >/dev/null" \
+    file="'$stackpoly' <'$work/large.in' >'$work/file.out'"
+  ir_medium=$(collected "$stackpoly" <"$work/medium.in")
+  ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
+  ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
-  rows+=("1,000,000 cases into a pipe, program and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
-  rows+=("The same run by \`machine 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times the program alone")
-  rows+=("The same checked by \`machine --check\` against the cases | $t_check s: $(ratio "$t_check" "$t_ours") times the program alone")
+  rows+=("1,000,000 cases into a pipe, stackpoly and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
+  rows+=("The same run by \`stackvm 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times stackpoly alone")
+  rows+=("The same checked by \`stackvm --check\` against the cases | $t_check s: $(ratio "$t_check" "$t_ours") times stackpoly alone")
   rows+=("1,000,000 cases to /dev/null, to a file | $t_null s, $t_file s")
-  rows+=("Instructions per case, program, 20,000 cases | $((ir_medium / 20000))")
-  rows+=("Instructions per program, machine at 5 x, 20,000 programs | $((ir_run / 20000))")
-  rows+=("Instructions per program, machine --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
-  rows+=("Peak memory, program, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$program") / $(peak_kib "$work/large.in" "$program") KiB")
-  rows+=("Peak memory, machine, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$machine" 0 1 2 3 4) KiB")
-  rows+=("Peak memory, machine --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$machine" --check "$work/small.in") / $(peak_kib "$work/large.out" "$machine" --check "$work/large.in") KiB")
+  rows+=("Instructions per case, stackpoly, 20,000 cases | $((ir_medium / 20000))")
+  rows+=("Instructions per program, stackvm at 5 x, 20,000 programs | $((ir_run / 20000))")
+  rows+=("Instructions per program, stackvm --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
+  rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
+  rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
+  rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
 done
 # Each measure once, the two inputs side by side; times are medians of $runs alternated runs.
 half=$((${#rows[@]} / 2))
@@ -102,7 +102,7 @@ for ((i = 0; i < half; i++)); do
   echo "| ${rows[i]%% | *} | ${rows[i]#* | } | ${rows[i + half]#* | } |"
 done
 echo
-echo "Start-up, included above but for --check: program $ir_empty instructions, machine $ir_run_empty, machine --check $ir_check_empty."
+echo "Start-up, included above but for --check: stackpoly $ir_empty instructions, stackvm $ir_run_empty, stackvm --check $ir_check_empty."
 
 # A program's cost does not depend on the programs before it: 10,000,001 lines of depth 2,
 # then 1,000,000 programs of three lines.  Memory follows the stack, not the length of a program.
@@ -112,12 +112,12 @@ repeat 5000000 $'NUM 1\nADD' END >"$work/long.txt"
 repeat 1000000 $'NUM 1\nADD\nEND' "" >"$work/short.txt"
 cat "$work/long.txt" "$work/short.txt" >"$work/both.txt"
 for part in long short both; do
-  printf -v "run_$part" '%s' "'$machine' 0 1 2 3 4 <'$work/$part.txt' >/dev/null"
+  printf -v "run_$part" '%s' "'$stackvm' 0 1 2 3 4 <'$work/$part.txt' >/dev/null"
 done
 time_alternated long="$run_long" short="$run_short" both="$run_both"
 repeat 9999999 $'NUM 1\nADD' $'NUM 1\nEND' >"$work/deep.txt"
 echo
-echo "| Machine alone | |"
+echo "| stackvm alone | |"
 echo "|---|---|"
 echo "| A program of 10,000,001 lines, then 1,000,000 of 3 | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
-echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$machine" 1) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$machine" 1 2 3 4 5 6 7 8 9 10 11) KiB |"
+echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$stackvm" 1) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5 6 7 8 9 10 11) KiB |"

@@ -1,4 +1,4 @@
-// Fuzz target for the reader of cases of machine --check: on an input read in pieces the input
+// Fuzz target for the reader of cases of stackvm --check: on an input read in pieces the input
 // chooses, it must give the cases, and the fault (its line and its words), that the plain
 // reader of cases gives, and keep to the end once it has reached it.
 #include "cases.hpp"

@@ -1,5 +1,5 @@
 // A plain reader of cases, written from the rules in the README alone, against which the fuzz
-// targets hold program's reader and machine --check's reader of cases: it reads the whole text
+// targets hold stackpoly's reader and stackvm --check's reader of cases: it reads the whole text
 // at once, word by word, with no chunks, sentinels or short paths.
 #pragma once
 

@@ -81,7 +81,7 @@ const std::vector<BadInput> &bad_inputs() {
                  "", 1,
                  "the input is UTF-16 text (it starts with the bytes FE FF); cases are "
                  "read as ASCII or UTF-8"},
-        // Inputs the reader of --check once was held to program's words with, kept.
+        // Inputs the reader of --check once was held to stackpoly's words with, kept.
         BadInput{"LoneSignAtTheEnd", "1 0 -\n", "", 1, value_wanted(1, 1) + ", found \"-\""},
         BadInput{"ThirtyDigits", "1 0 " + std::string(30, '9') + "\n0\n", "", 1,
                  value_wanted(1, 1) + ", found \"99999999999999999999\"... (30 bytes)"},

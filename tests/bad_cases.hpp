@@ -1,5 +1,5 @@
 // The table of inputs that break the format of cases, shared by the tests of both readers of
-// cases, program's and machine --check's, so that their rules and their words are held equal
+// cases, stackpoly's and stackvm --check's, so that their rules and their words are held equal
 // row by row.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The reader of cases of --check, as a library: the cases it reads and the faults it meets, the
-// same wherever its input is cut into reads.
+// The reader of cases of stackvm --check, as a library: the cases it reads and the faults it meets,
+// the same wherever its input is cut into reads.
 #include "bad_cases.hpp"
 #include "cases.hpp"
 #include "support.hpp"
@@ -61,7 +61,7 @@ std::vector<std::size_t> offsets(const std::string &text) {
 
 class CaseReader : public testing::TestWithParam<BadInput> {};
 
-// Each bad input: the kept cases, then the fault program gives, however the input is cut.
+// Each bad input: the kept cases, then the fault stackpoly gives, however the input is cut.
 TEST_P(CaseReader, StopsWhereProgramStopsWhereverItsInputIsCut) {
     const BadInput &row = GetParam();
     Reading whole = read(row.input, {});

@@ -26,18 +26,18 @@ expect() { # LISTING FOLDER NAME...: each FOLDER/NAME is a line of the listing
     }
   done
 }
-wanted=(bin/program bin/machine share/man/man1/program.1.gz share/man/man1/machine.1.gz)
+wanted=(bin/stackpoly bin/stackvm share/man/man1/stackpoly.1.gz share/man/man1/stackvm.1.gz)
 expect "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" ./usr "${wanted[@]}"
 expect "$(tar -tzf "$tgz")" "$(basename "$tgz" .tar.gz)" "${wanted[@]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-got=$("$root/usr/bin/program" <"$source/examples/road.in" | "$root/usr/bin/machine" 0 1 2 3 4)
+got=$("$root/usr/bin/stackpoly" <"$source/examples/road.in" | "$root/usr/bin/stackvm" 0 1 2 3 4)
 [ "$got" = "0 5 0 -7 0" ] || { echo "the packaged tools gave: $got"; exit 1; }
-"$root/usr/bin/program" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
-latest=$(gzip -dc "$root/usr/share/doc/program/changelog.gz" | sed -n 1p)
-[[ $latest == "program ($version) "* ]] || {
+"$root/usr/bin/stackpoly" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
+latest=$(gzip -dc "$root/usr/share/doc/stackpoly/changelog.gz" | sed -n 1p)
+[[ $latest == "stackpoly ($version) "* ]] || {
   echo "the changelog's latest entry is not $version: $latest"
   exit 1
 }

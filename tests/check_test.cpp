@@ -1,4 +1,4 @@
-// machine --check: programs checked against the cases they were made from, by pairs, with one
+// stackvm --check: programs checked against the cases they were made from, by pairs, with one
 // line for each point where a program is wrong, and exit statuses as comparison tools give.
 #include "bad_cases.hpp"
 #include "check.hpp"
@@ -24,7 +24,7 @@ struct CheckCase {
     const char *name;
     std::vector<std::string> args; // besides --check FILE
     std::string cases;             // the file's text
-    // The programs on standard input, made from what `program` writes for `cases`.
+    // The programs on standard input, made from what stackpoly writes for `cases`.
     std::function<std::string(const std::string &)> programs;
     std::string out;
     std::string err; // "FILE" stands for the file's path
@@ -42,7 +42,7 @@ TEST_P(Checks, WriteWhatIsWrongAndExitAsCmpDoes) {
     TempFile file(row.cases);
     std::vector<std::string> args = row.args;
     args.insert(args.end(), {"--check", file.path});
-    RunResult r = run_machine(args, row.programs(run_program(row.cases).out));
+    RunResult r = run_stackvm(args, row.programs(run_stackpoly(row.cases).out));
     std::string err = row.err;
     for (std::size_t at; (at = err.find("FILE")) != std::string::npos;)
         err.replace(at, 4, file.path);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LostCase",
                   {},
                   "1 0 11\n1 1 12\n1 3 14\n1 4 15\n1 5 16\n0\n",
-                  [](const std::string &) { return run_program(six_cases).out; },
+                  [](const std::string &) { return run_stackpoly(six_cases).out; },
                   "program 3: no case for it\n"
                   "0 of 6 programs wrong; 1 program without a case\n",
                   "",
@@ -287,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ValueNotANumber",
                   {},
                   "1 0 7\n1 0 x\n0\n",
-                  [](const std::string &) { return run_program("1 0 7\n1 0 8\n0\n").out; },
+                  [](const std::string &) { return run_stackpoly("1 0 7\n1 0 8\n0\n").out; },
                   "",
-                  "machine: FILE:2: expected the value of point 1 of 1 (a signed 32-bit "
+                  "stackvm: FILE:2: expected the value of point 1 of 1 (a signed 32-bit "
                   "integer), found \"x\"\n",
                   2},
         CheckCase{"RepeatedX",
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "2 1 5\n1 3\n0\n",
                   [](const std::string &) { return std::string("END\n"); },
                   "",
-                  "machine: FILE:2: expected a new x for point 2 of 2 (the x of a case are "
+                  "stackvm: FILE:2: expected a new x for point 2 of 2 (the x of a case are "
                   "distinct), found \"1\", already the x of point 1\n",
                   2},
         CheckCase{"XAboveTen",
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\n\n1 11 5\n0\n",
                   [](const std::string &) { return std::string("END\n"); },
                   "",
-                  "machine: FILE:3: expected the x of point 1 of 1 (a whole number from 0 to "
+                  "stackvm: FILE:3: expected the x of point 1 of 1 (a whole number from 0 to "
                   "10), found \"11\"\n",
                   2},
         CheckCase{"Utf16Cases",
@@ -316,31 +316,31 @@ INSTANTIATE_TEST_SUITE_P(
                               8),
                   [](const std::string &) { return std::string("END\n"); },
                   "",
-                  "machine: FILE:1: the input is UTF-16 text (it starts with the bytes FF FE); "
+                  "stackvm: FILE:1: the input is UTF-16 text (it starts with the bytes FF FE); "
                   "cases are read as ASCII or UTF-8\n",
                   2},
         CheckCase{"CasesEndBeforeTheZero",
                   {},
                   "1 0 7\n",
-                  [](const std::string &) { return run_program("1 0 7\n1 0 7\n0\n").out; },
+                  [](const std::string &) { return run_stackpoly("1 0 7\n1 0 7\n0\n").out; },
                   "",
-                  "machine: FILE:1: expected a point count from 1 to 5, or 0 to end the input, "
+                  "stackvm: FILE:1: expected a point count from 1 to 5, or 0 to end the input, "
                   "found the end of input\n",
                   2}),
     [](const auto &row) { return row.param.name; });
 
 class CheckRejected : public testing::TestWithParam<BadInput> {};
 
-// --check reads its cases under program's rules and in program's words: each bad input is
-// trouble, with the line and the words program gives, after the programs of the cases before
+// --check reads its cases under stackpoly's rules and in stackpoly's words: each bad input is
+// trouble, with the line and the words stackpoly gives, after the programs of the cases before
 // it, which are right.
 TEST_P(CheckRejected, AsTheProgramRejectsThem) {
     const BadInput &row = GetParam();
     TempFile file(row.input);
-    RunResult r = run_machine({"--check", file.path}, run_program(row.kept + "0\n").out);
+    RunResult r = run_stackvm({"--check", file.path}, run_stackpoly(row.kept + "0\n").out);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "machine: " + file.path + ":" + std::to_string(row.line) + ": " + row.what + "\n");
+              "stackvm: " + file.path + ":" + std::to_string(row.line) + ": " + row.what + "\n");
     EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -348,9 +348,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckRejected, testing::ValuesIn(bad_inputs()),
                          [](const auto &row) { return row.param.name; });
 
 TEST(Check, MissingFileIsTrouble) {
-    RunResult r = run_machine({"--check", "/nonexistent/cases"}, "END\n");
+    RunResult r = run_stackvm({"--check", "/nonexistent/cases"}, "END\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "machine: cannot open the file of cases '/nonexistent/cases': No such file or "
+    EXPECT_EQ(r.err, "stackvm: cannot open the file of cases '/nonexistent/cases': No such file or "
                      "directory\n");
     EXPECT_EQ(r.exit_code, 2);
 }
@@ -360,12 +360,12 @@ TEST(Check, MissingFileIsTrouble) {
 TEST(Check, ClosedStandardInputIsTrouble) {
     TempFile file(std::string(70000, ' ') + "1 0 7\n0\n");
     Invocation how;
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = {"--check", file.path};
     how.in = Stdin::Closed;
     RunResult r = run_tool(how, "");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "machine: read error: Bad file descriptor\n");
+    EXPECT_EQ(r.err, "stackvm: read error: Bad file descriptor\n");
     EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -376,8 +376,8 @@ TEST(Check, CasesThroughAPipe) {
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
     close(fds[1]);
-    RunResult r = run_machine({"--check", "/dev/fd/" + std::to_string(fds[0])},
-                              replace_first(run_program(cases).out, "NUM 5\nMUL", "NUM 6\nMUL"));
+    RunResult r = run_stackvm({"--check", "/dev/fd/" + std::to_string(fds[0])},
+                              replace_first(run_stackpoly(cases).out, "NUM 5\nMUL", "NUM 6\nMUL"));
     close(fds[0]);
     EXPECT_EQ(r.out, "program 1: x = 1: got 6, want 5\n1 of 2 programs wrong\n");
     EXPECT_EQ(r.err, "");
@@ -392,7 +392,7 @@ TEST(Check, EachSlipCostsAFewLines) {
         std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
         std::vector<Points> cases;
         for (int i = 0; i < 60; ++i) cases.push_back(random_case(rng));
-        std::vector<std::string> programs = programs_of(run_program(format_input(cases)).out);
+        std::vector<std::string> programs = programs_of(run_stackpoly(format_input(cases)).out);
         ASSERT_EQ(programs.size(), cases.size());
         // Up to three edits, at least ten programs apart, made from the last one back so that
         // each place still counts programs as written.
@@ -429,7 +429,7 @@ TEST(Check, EachSlipCostsAFewLines) {
         std::string stream;
         for (const std::string &program : programs) stream += program;
         TempFile file(format_input(cases));
-        RunResult r = run_machine({"--check", file.path}, stream);
+        RunResult r = run_stackvm({"--check", file.path}, stream);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exit_code, 1);
         std::size_t lines = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));

@@ -30,7 +30,7 @@ void expect_answer(const char *tool, const ArgumentCase &row) {
         return text;
     };
     Invocation how;
-    how.path = std::string(tool) == "program" ? PROGRAM_PATH : MACHINE_PATH;
+    how.path = std::string(tool) == "stackpoly" ? STACKPOLY_PATH : STACKVM_PATH;
     how.args = row.args;
     how.in = Stdin::File;
     RunResult r = run_tool(how, "1 0 7\n0\n");
@@ -59,7 +59,7 @@ const std::string try_help = "Try 'TOOL --help'.\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, BothTools,
     testing::Combine(
-        testing::Values("program", "machine"),
+        testing::Values("stackpoly", "stackvm"),
         testing::Values(
             ArgumentCase{"Help", {"--help"}, 0, usage, ""},
             ArgumentCase{"ShortHelp", {"-h"}, 0, usage, ""},
@@ -103,165 +103,165 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name;
     });
 
-class ProgramArguments : public testing::TestWithParam<ArgumentCase> {};
-class MachineArguments : public testing::TestWithParam<ArgumentCase> {};
+class StackpolyArguments : public testing::TestWithParam<ArgumentCase> {};
+class StackvmArguments : public testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(ProgramArguments, AnswerWithoutReadingInput) {
-    expect_answer("program", GetParam());
+TEST_P(StackpolyArguments, AnswerWithoutReadingInput) {
+    expect_answer("stackpoly", GetParam());
 }
 
-TEST_P(MachineArguments, AnswerWithoutReadingInput) {
-    expect_answer("machine", GetParam());
+TEST_P(StackvmArguments, AnswerWithoutReadingInput) {
+    expect_answer("stackvm", GetParam());
 }
 
-const std::string not_read = " (cases are read from standard input: program < FILE)\n";
+const std::string not_read = " (cases are read from standard input: stackpoly < FILE)\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ProgramArguments,
+    Table, StackpolyArguments,
     testing::Values(
         ArgumentCase{"FileName",
                      {"examples/road.in"},
                      2,
                      "",
-                     "program: unexpected argument 'examples/road.in'" + not_read + try_help},
+                     "stackpoly: unexpected argument 'examples/road.in'" + not_read + try_help},
         ArgumentCase{
-            "Dash", {"-"}, 2, "", "program: unexpected argument '-'" + not_read + try_help},
+            "Dash", {"-"}, 2, "", "stackpoly: unexpected argument '-'" + not_read + try_help},
         ArgumentCase{"ArgumentWithANewline",
                      {"a\nb"},
                      2,
                      "",
-                     "program: unexpected argument 'a\\x0ab'" + not_read + try_help},
+                     "stackpoly: unexpected argument 'a\\x0ab'" + not_read + try_help},
         ArgumentCase{"ArgumentWithAQuote",
                      {"it's"},
                      2,
                      "",
-                     "program: unexpected argument 'it\\'s'" + not_read + try_help},
+                     "stackpoly: unexpected argument 'it\\'s'" + not_read + try_help},
         ArgumentCase{"LongArgumentCut",
                      {std::string(250, 'a')},
                      2,
                      "",
-                     "program: unexpected argument 'aaaaaaaaaaaaaaaaaaaa'... (250 bytes)" +
+                     "stackpoly: unexpected argument 'aaaaaaaaaaaaaaaaaaaa'... (250 bytes)" +
                          not_read + try_help},
         ArgumentCase{"OptionAfterDoubleDash",
                      {"--", "--help"},
                      2,
                      "",
-                     "program: unexpected argument '--help'" + not_read + try_help}),
+                     "stackpoly: unexpected argument '--help'" + not_read + try_help}),
     [](const auto &row) { return row.param.name; });
 
 const std::string x_wanted = "' (a signed 64-bit decimal integer; programs are read from standard "
-                             "input: machine X... < FILE)\n";
+                             "input: stackvm X... < FILE)\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MachineArguments,
+    Table, StackvmArguments,
     testing::Values(
         ArgumentCase{"WithoutX",
                      {},
                      2,
                      "",
-                     "machine: no X given: the values of x to run each program at\n" + try_help},
+                     "stackvm: no X given: the values of x to run each program at\n" + try_help},
         ArgumentCase{"FileName",
                      {"examples/road.in"},
                      2,
                      "",
-                     "machine: invalid X 'examples/road.in" + x_wanted + try_help},
+                     "stackvm: invalid X 'examples/road.in" + x_wanted + try_help},
         ArgumentCase{
-            "XWithANewline", {"1\n2"}, 2, "", "machine: invalid X '1\\x0a2" + x_wanted + try_help},
+            "XWithANewline", {"1\n2"}, 2, "", "stackvm: invalid X '1\\x0a2" + x_wanted + try_help},
         ArgumentCase{"LongXCut",
                      {std::string(250, '9')},
                      2,
                      "",
-                     "machine: invalid X '99999999999999999999'... (250 bytes)" +
+                     "stackvm: invalid X '99999999999999999999'... (250 bytes)" +
                          x_wanted.substr(1) + try_help},
         ArgumentCase{"XBeyond64Bits",
                      {"9223372036854775808"},
                      2,
                      "",
-                     "machine: invalid X '9223372036854775808" + x_wanted + try_help},
+                     "stackvm: invalid X '9223372036854775808" + x_wanted + try_help},
         ArgumentCase{"OptionAfterDoubleDash",
                      {"1", "--", "--bits"},
                      2,
                      "",
-                     "machine: invalid X '--bits" + x_wanted + try_help},
+                     "stackvm: invalid X '--bits" + x_wanted + try_help},
         ArgumentCase{"OddWidth",
                      {"--bits", "16", "1"},
                      2,
                      "",
-                     "machine: invalid word width '16' for --bits (32 or 64)\n" + try_help},
+                     "stackvm: invalid word width '16' for --bits (32 or 64)\n" + try_help},
         ArgumentCase{"OddWidthJoined",
                      {"--bits=16", "1"},
                      2,
                      "",
-                     "machine: invalid word width '16' for --bits (32 or 64)\n" + try_help},
+                     "stackvm: invalid word width '16' for --bits (32 or 64)\n" + try_help},
         ArgumentCase{"WidthMissing",
                      {"1", "--bits"},
                      2,
                      "",
-                     "machine: option '--bits' needs a value: 32 or 64\n" + try_help},
+                     "stackvm: option '--bits' needs a value: 32 or 64\n" + try_help},
         ArgumentCase{"XBeyond32Bits",
                      {"--bits", "32", "2147483648"},
                      2,
                      "",
-                     "machine: X 2147483648 does not fit in a 32-bit word (--bits 32)\n" +
+                     "stackvm: X 2147483648 does not fit in a 32-bit word (--bits 32)\n" +
                          try_help},
         ArgumentCase{"TraceAndStats",
                      {"--trace", "--stats", "1"},
                      2,
                      "",
-                     "machine: --trace and --stats do not go together: the trace shows every "
+                     "stackvm: --trace and --stats do not go together: the trace shows every "
                      "stack\n" +
                          try_help},
         ArgumentCase{"CheckWithX",
                      {"--check", "cases.txt", "3"},
                      2,
                      "",
-                     "machine: --check takes no X: each program runs at the x of its case\n" +
+                     "stackvm: --check takes no X: each program runs at the x of its case\n" +
                          try_help},
         ArgumentCase{"CheckWithTrace",
                      {"--trace", "--check=cases.txt"},
                      2,
                      "",
-                     "machine: --check does not go with --trace: it writes only what is wrong\n" +
+                     "stackvm: --check does not go with --trace: it writes only what is wrong\n" +
                          try_help},
         // What stands where FILE was expected is named.
         ArgumentCase{"CheckFileEmpty",
                      {"--check="},
                      2,
                      "",
-                     "machine: option '--check' needs the file of cases, found ''\n" + try_help},
+                     "stackvm: option '--check' needs the file of cases, found ''\n" + try_help},
         ArgumentCase{"CheckFileAnOption",
                      {"--check", "--bits", "32"},
                      2,
                      "",
-                     "machine: option '--check' needs the file of cases, found the option "
+                     "stackvm: option '--check' needs the file of cases, found the option "
                      "'--bits'\n" +
                          try_help},
         ArgumentCase{"CheckFileAnX",
                      {"--check", "-5"},
                      2,
                      "",
-                     "machine: option '--check' needs the file of cases, found the X '-5'\n" +
+                     "stackvm: option '--check' needs the file of cases, found the X '-5'\n" +
                          try_help},
         ArgumentCase{"CheckWithKeepGoing",
                      {"--check", "cases.txt", "-k"},
                      2,
                      "",
-                     "machine: --check does not go with --keep-going: it always goes on\n" +
+                     "stackvm: --check does not go with --keep-going: it always goes on\n" +
                          try_help},
         ArgumentCase{"CheckWithoutFile",
                      {"--check"},
                      2,
                      "",
-                     "machine: option '--check' needs a value: the file of cases\n" + try_help}),
+                     "stackvm: option '--check' needs a value: the file of cases\n" + try_help}),
     [](const auto &row) { return row.param.name; });
 
-// "--" ends the options; after it the program reads its input as usual.
-TEST(ProgramArguments, DoubleDashAloneRunsAsUsual) {
+// "--" ends the options; after it stackpoly reads its input as usual.
+TEST(StackpolyArguments, DoubleDashAloneRunsAsUsual) {
     Invocation how;
     how.args = {"--"};
     RunResult r = run_tool(how, "1 0 7\n0\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, run_program("1 0 7\n0\n").out);
+    EXPECT_EQ(r.out, run_stackpoly("1 0 7\n0\n").out);
 }
 
 // The options each tool's --help lists, short and long, are those its manual page lists.
@@ -281,9 +281,9 @@ TEST(Documents, HelpAndManualPageListTheSameOptions) {
         }
         return found;
     };
-    for (const char *tool : {"program", "machine"}) {
+    for (const char *tool : {"stackpoly", "stackvm"}) {
         RunResult help = run_tool(
-            {std::string(tool) == "program" ? PROGRAM_PATH : MACHINE_PATH, {"--help"}}, "");
+            {std::string(tool) == "stackpoly" ? STACKPOLY_PATH : STACKVM_PATH, {"--help"}}, "");
         std::string page = read_file(MAN_DIR "/" + std::string(tool) + ".1");
         for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
             page.replace(at, 2, "-");
@@ -298,8 +298,8 @@ TEST(Streams, NonBlockingPipesFullOrEmptyForAMoment) {
     std::vector<Points> cases;
     for (int i = 0; i < 400; ++i) cases.push_back(random_case(rng)); // 230 KB of programs
     std::string input = format_input(cases);
-    std::string programs = run_program(input).out;
-    std::string results = run_machine({"0", "5", "10"}, programs).out;
+    std::string programs = run_stackpoly(input).out;
+    std::string results = run_stackvm({"0", "5", "10"}, programs).out;
     ASSERT_FALSE(results.empty());
 
     Invocation how;
@@ -309,7 +309,7 @@ TEST(Streams, NonBlockingPipesFullOrEmptyForAMoment) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, programs);
 
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = {"0", "5", "10"};
     r = run_tool(how, programs);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -320,7 +320,7 @@ TEST(Streams, NonBlockingPipesFullOrEmptyForAMoment) {
 // read, so that the next command sharing the descriptor reads the rest.
 TEST(Streams, RegularFileIsLeftRightAfterTheTerminatingZero) {
     const std::string rest = "\n" + std::string(200000, 'R');
-    const std::string filler(PROGRAM_CHUNK - 8, ' '); // then "1 0 5 " ends 2 bytes before it
+    const std::string filler(STACKPOLY_CHUNK - 8, ' '); // then "1 0 5 " ends 2 bytes before it
     struct {
         const char *name;
         std::string input;
@@ -329,8 +329,8 @@ TEST(Streams, RegularFileIsLeftRightAfterTheTerminatingZero) {
         {"newline after", "1 0 5\n0" + rest, 7},
         {"at the end of the file", "1 0 5\n0", 7},
         {"signed and padded", "1 0 5 -00" + rest, 9},
-        {"0 ending the first chunk", filler + "1 0 5 0" + rest, PROGRAM_CHUNK - 1},
-        {"0 across two chunks", filler + "1 0 5 000" + rest, PROGRAM_CHUNK + 1},
+        {"0 ending the first chunk", filler + "1 0 5 0" + rest, STACKPOLY_CHUNK - 1},
+        {"0 across two chunks", filler + "1 0 5 000" + rest, STACKPOLY_CHUNK + 1},
     };
     for (const auto &row : inputs) {
         Invocation how;

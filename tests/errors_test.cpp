@@ -13,10 +13,10 @@ class Rejected : public testing::TestWithParam<BadInput> {};
 
 TEST_P(Rejected, ReportsOneLineAndKeepsTheCasesBefore) {
     const BadInput &row = GetParam();
-    RunResult r = run_program(row.input);
+    RunResult r = run_stackpoly(row.input);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "program: line " + std::to_string(row.line) + ": " + row.what + "\n");
-    EXPECT_EQ(r.out, run_program(row.kept + "0\n").out);
+    EXPECT_EQ(r.err, "stackpoly: line " + std::to_string(row.line) + ": " + row.what + "\n");
+    EXPECT_EQ(r.out, run_stackpoly(row.kept + "0\n").out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Rejected, testing::ValuesIn(bad_inputs()),
@@ -29,16 +29,16 @@ TEST(WriteErrors, AreReportedAndNotSuccess) {
         const char *reason;
     } outputs[] = {{Stdout::DevFull, "No space left on device"},
                    {Stdout::Closed, "Bad file descriptor"}};
-    const std::pair<const char *, std::vector<std::string>> tools[] = {{"program", {}},
-                                                                       {"machine", {"1"}}};
+    const std::pair<const char *, std::vector<std::string>> tools[] = {{"stackpoly", {}},
+                                                                       {"stackvm", {"1"}}};
     for (const auto &[out, reason] : outputs) {
         for (const auto &[tool, args] : tools) {
             Invocation how;
-            how.path = tool == std::string("program") ? PROGRAM_PATH : MACHINE_PATH;
+            how.path = tool == std::string("stackpoly") ? STACKPOLY_PATH : STACKVM_PATH;
             how.args = args;
             how.out = out;
-            RunResult r = run_tool(how, tool == std::string("program") ? "2 1 5 3 -7\n0\n"
-                                                                       : "DUP\nADD\nEND\n");
+            RunResult r = run_tool(how, tool == std::string("stackpoly") ? "2 1 5 3 -7\n0\n"
+                                                                         : "DUP\nADD\nEND\n");
             EXPECT_EQ(r.exit_code, 1) << tool << ", " << reason;
             EXPECT_EQ(r.err, std::string(tool) + ": write error: " + reason + "\n");
         }
@@ -47,7 +47,7 @@ TEST(WriteErrors, AreReportedAndNotSuccess) {
 
 // A program driving this one through pipes gets each answer without closing its input.
 TEST(Interactive, AnswersEachCaseBeforeWaitingForMore) {
-    Child child = spawn_program();
+    Child child = spawn_stackpoly();
     for (const char *c : {"1\n0 7\n", "2 1 5\n3 -7\n"}) {
         ASSERT_GT(write(child.in, c, std::strlen(c)), 0);
         std::string program = read_until(child.out, "END\n\n", 10000);
@@ -60,16 +60,16 @@ TEST(Interactive, AnswersEachCaseBeforeWaitingForMore) {
     EXPECT_EQ(wait_child(child), 0);
 }
 
-// True for one line "program: line N: expected ..., found ...".
+// True for one line "stackpoly: line N: expected ..., found ...".
 bool is_error_line(const std::string &err) {
-    const std::string head = "program: line ";
+    const std::string head = "stackpoly: line ";
     std::size_t digits_end = err.find_first_not_of("0123456789", head.size());
     return err.compare(0, head.size(), head) == 0 && digits_end > head.size() &&
            err.compare(digits_end, 11, ": expected ") == 0 &&
            err.find(", found ") != std::string::npos && err.find('\n') == err.size() - 1;
 }
 
-// Seeded random byte edits of valid inputs never crash or hang the program, and never leave
+// Seeded random byte edits of valid inputs never crash or hang stackpoly, and never leave
 // a partial program on standard output.
 TEST(Mutation, EditedInputsEndCleanly) {
     const std::string bytes = {'0', '1', '5', '9', '-', '+', ' ', '\n', '\r', '\t', 'x', '.', '\0'};
@@ -80,7 +80,7 @@ TEST(Mutation, EditedInputsEndCleanly) {
         std::string input = format_input(cases);
         edit_randomly(input, rng, bytes);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RunResult r = run_program(input);
+        RunResult r = run_stackpoly(input);
         ASSERT_FALSE(r.timed_out);
         ASSERT_EQ(r.signal, 0);
         ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;

@@ -1,5 +1,5 @@
-// The machine tool: what each command means, its results, traces and faults, and its use at
-// the end of a pipe behind the program.
+// stackvm: what each command means, its results, traces and faults, and its use at
+// the end of a pipe behind stackpoly.
 #include "support.hpp"
 
 #include <cstring>
@@ -11,11 +11,11 @@
 namespace {
 
 std::string road_program() {
-    return run_program(read_file(EXAMPLES_DIR "/road.in")).out;
+    return run_stackpoly(read_file(EXAMPLES_DIR "/road.in")).out;
 }
 
 TEST(Machine, RoadExampleGivesItsPointsValues) {
-    RunResult r = run_machine({"0", "1", "2", "3", "4"}, road_program());
+    RunResult r = run_stackvm({"0", "1", "2", "3", "4"}, road_program());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "0 5 0 -7 0\n");
@@ -23,7 +23,7 @@ TEST(Machine, RoadExampleGivesItsPointsValues) {
 
 // Every command the trace shows, with the line numbers of the input and the stack after each.
 TEST(Machine, TraceOfTheRoadExampleMatchesItsFixture) {
-    RunResult r = run_machine({"--trace", "3"}, road_program());
+    RunResult r = run_stackvm({"--trace", "3"}, road_program());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, read_file(FIXTURES_DIR "/road.trace"));
@@ -43,7 +43,7 @@ void PrintTo(const RunCase &row, std::ostream *os) {
 class Runs : public testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, WriteOneLineOfResultsPerProgram) {
-    RunResult r = run_machine(GetParam().args, GetParam().input);
+    RunResult r = run_stackvm(GetParam().args, GetParam().input);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, GetParam().out);
@@ -125,7 +125,7 @@ class KeepGoing : public testing::TestWithParam<KeepGoingCase> {};
 // output, with '?' for each X where it faulted; the next program runs, and the exit status is
 // 1 at the end.
 TEST_P(KeepGoing, ReportsEachFaultyProgramAndGoesOn) {
-    RunResult r = run_machine(GetParam().args, GetParam().input);
+    RunResult r = run_stackvm(GetParam().args, GetParam().input);
     EXPECT_EQ(r.out, GetParam().out);
     EXPECT_EQ(r.err, GetParam().err);
     EXPECT_EQ(r.exit_code, GetParam().exit_code);
@@ -140,26 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"-k", "0", "2"},
                       doubles + "DUP\nNOP\nEND\n\n" + doubles,
                       "0 4\n? ?\n0 4\n",
-                      "machine: program 2, line 6: unknown command \"NOP\"\n",
+                      "stackvm: program 2, line 6: unknown command \"NOP\"\n",
                       1},
         KeepGoingCase{"FaultAtOneX",
                       {"--keep-going", "0", "2"},
                       "DUP\nDIV\nEND\n\n" + doubles,
                       "? 1\n0 4\n",
-                      "machine: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
+                      "stackvm: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
                       1},
         // The faulty program ends at the empty line, where the next one starts.
         KeepGoingCase{"EmptyLineEndsAFaultyProgram",
                       {"-k", "2"},
                       "DUP\nNOP\n\nDUP\nADD\nEND\n",
                       "?\n4\n",
-                      "machine: program 1, line 2: unknown command \"NOP\"\n",
+                      "stackvm: program 1, line 2: unknown command \"NOP\"\n",
                       1},
         KeepGoingCase{"Stats",
                       {"-k", "--stats", "2"},
                       "NOP\nEND\n\n" + doubles,
                       "? | ? ?\n4 | 3 2\n",
-                      "machine: program 1, line 1: unknown command \"NOP\"\n",
+                      "stackvm: program 1, line 1: unknown command \"NOP\"\n",
                       1},
         // Each X's trace goes up to its fault; the next X is traced.
         KeepGoingCase{"Trace",
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "      1  DUP                     1 1\n"
                       "      2  DIV                     1\n"
                       "      3  END                     1\n",
-                      "machine: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
+                      "stackvm: program 1, line 2: at x = 0: 0 DIV 0 is a division by zero\n",
                       1},
         KeepGoingCase{"NothingFaults", {"-k", "2"}, doubles, "4\n", "", 0}),
     [](const auto &row) { return row.param.name; });
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Line numbers of eight digits widen the line field for the whole of their program's trace, so
 // that its columns still line up.
 TEST(Machine, TraceColumnsPastLineTenMillion) {
-    RunResult r = run_machine({"--trace", "1"}, std::string(9999998, '\n') + "NUM 1\nADD\nEND\n");
+    RunResult r = run_stackvm({"--trace", "1"}, std::string(9999998, '\n') + "NUM 1\nADD\nEND\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "program 1, x = 1\n"
                      " 9999999  NUM 1                   1 1\n"
@@ -203,9 +203,9 @@ class Faults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(Faults, NameProgramLineAndReasonAndKeepTheResultsBefore) {
     const FaultCase &row = GetParam();
-    RunResult r = run_machine(row.args, row.input);
+    RunResult r = run_stackvm(row.args, row.input);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "machine: " + row.error + "\n");
+    EXPECT_EQ(r.err, "stackvm: " + row.error + "\n");
     EXPECT_EQ(r.out, row.kept);
 }
 
@@ -562,7 +562,7 @@ TEST(Machine, StackBeyondMemoryIsAFault) {
     std::string input = "DUP\nADD\nEND\n";
     for (int i = 0; i < 2000000; ++i) input += "NUM 1\n";
     Invocation how;
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
     how.address_space = 128 << 20; // 16 values a row: 2,000,000 rows would take 256 MiB
     RunResult r = run_tool(how, input);
@@ -570,7 +570,7 @@ TEST(Machine, StackBeyondMemoryIsAFault) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "2 4 6 8 10 12 14 16 18 20 22\n");
     // Program 2 starts on line 4, so its command on line N leaves N - 2 values on the stack.
-    const std::string head = "machine: program 2, line ";
+    const std::string head = "stackvm: program 2, line ";
     ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
     std::size_t digits_end = r.err.find(':', head.size());
     long line = std::stol(r.err.substr(head.size(), digits_end - head.size()));
@@ -578,11 +578,12 @@ TEST(Machine, StackBeyondMemoryIsAFault) {
               ": out of memory for a stack of " + std::to_string(line - 2) + " values\n");
 }
 
-// Seeded random byte edits of valid programs never crash or hang the machine: it ends with a
+// Seeded random byte edits of valid programs never crash or hang stackvm: it ends with a
 // whole line of results for each program it ran, and with one fault line exactly when it
 // fails.
 TEST(Machine, EditedProgramsEndCleanly) {
-    const std::string programs = run_program("2 1 5 3 -7\n1 4 9\n5 0 1 7 2 8 3 9 4 10 5\n0\n").out;
+    const std::string programs =
+        run_stackpoly("2 1 5 3 -7\n1 4 9\n5 0 1 7 2 8 3 9 4 10 5\n0\n").out;
     const std::string bytes = {'D', 'U', 'P', 'N', 'M', 'E', ' ', '\n', '0', '9', '-', '\0'};
     const std::vector<std::vector<std::string>> options = {
         {"0", "3", "-2"}, {"--exact", "0", "3", "-2"}, {"--bits", "32", "0", "3", "-2"}};
@@ -591,13 +592,13 @@ TEST(Machine, EditedProgramsEndCleanly) {
         std::string input = programs;
         edit_randomly(input, rng, bytes);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RunResult r = run_machine(options[static_cast<std::size_t>(seed) % options.size()], input);
+        RunResult r = run_stackvm(options[static_cast<std::size_t>(seed) % options.size()], input);
         ASSERT_FALSE(r.timed_out);
         ASSERT_EQ(r.signal, 0);
         ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
         EXPECT_EQ(r.exit_code == 0, r.err.empty()) << r.err;
         if (!r.err.empty()) {
-            EXPECT_EQ(r.err.rfind("machine: program ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("stackvm: program ", 0), 0u) << r.err;
             EXPECT_NE(r.err.find(", line "), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         }
@@ -616,12 +617,12 @@ TEST(Machine, EditedProgramsEndCleanly) {
 
 // A process driving both tools through pipes gets each case's results before it sends more.
 TEST(Machine, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
-    Child program = spawn_program();
+    Child program = spawn_stackpoly();
     Invocation how;
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = {"0", "1", "2", "3", "4"};
     Child machine = spawn(how, program.out);
-    close(program.out); // the machine reads it now
+    close(program.out); // stackvm reads it now
     program.out = -1;
     const std::pair<const char *, const char *> cases[] = {{"2 1 5 3 -7\n", "0 5 0 -7 0\n"},
                                                            {"1 4 9\n", "0 0 0 0 9\n"}};

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Output, RoadExampleMatchesItsFixtureByteForByte) {
-    RunResult r = run_program(read_file(EXAMPLES_DIR "/road.in"));
+    RunResult r = run_stackpoly(read_file(EXAMPLES_DIR "/road.in"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, read_file(FIXTURES_DIR "/road.expected"));
@@ -30,7 +30,7 @@ class TermOrder : public testing::TestWithParam<OrderCase> {};
 
 // Given points keep their input order; the completion takes free x in increasing order.
 TEST_P(TermOrder, FollowsTheCompletionRule) {
-    RunResult r = run_program(GetParam().input);
+    RunResult r = run_stackpoly(GetParam().input);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     std::string rest;
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A byte-order mark that a pipe delivers over several reads is still skipped.
 TEST(Output, ByteOrderMarkOverSeveralReads) {
-    Child child = spawn_program();
+    Child child = spawn_stackpoly();
     ASSERT_EQ(write(child.in, "\xEF", 1), 1);
     usleep(200 * 1000);
     const std::string rest = "\xBB\xBF"
@@ -126,12 +126,12 @@ TEST(Output, ByteOrderMarkOverSeveralReads) {
     child.in = -1;
     std::string out = read_until(child.out, "END\n\n", 10000);
     EXPECT_EQ(wait_child(child), 0);
-    EXPECT_EQ(out, run_program("1 0 7\n0\n").out);
+    EXPECT_EQ(out, run_stackpoly("1 0 7\n0\n").out);
 }
 
 TEST(Output, LineBreaksHaveNoMeaning) {
-    RunResult one_per_case = run_program("3 2 -4 0 9 10 2147483647\n2 5 5 6 6\n0\n");
-    RunResult scattered = run_program("3\n2\n-4 0\n9 10\n\n2147483647 2\n5\n5 6 6 0");
+    RunResult one_per_case = run_stackpoly("3 2 -4 0 9 10 2147483647\n2 5 5 6 6\n0\n");
+    RunResult scattered = run_stackpoly("3\n2\n-4 0\n9 10\n\n2147483647 2\n5\n5 6 6 0");
     EXPECT_EQ(one_per_case.exit_code, 0);
     EXPECT_EQ(scattered.exit_code, 0);
     EXPECT_EQ(scattered.out, one_per_case.out);
@@ -142,7 +142,7 @@ TEST(Output, EverySmallOperandPrintsExactly) {
     std::vector<Points> cases;
     for (int y = -6000; y <= 6000; y += 5)
         cases.push_back({{0, y}, {1, y + 1}, {2, y + 2}, {3, y + 3}, {4, y + 4}});
-    RunResult r = run_program(format_input(cases));
+    RunResult r = run_stackpoly(format_input(cases));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string rest;
     auto programs = split_programs(r.out, &rest);
@@ -181,7 +181,7 @@ TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
     arrange(arrange, 0);
     ASSERT_EQ(cases.size(), 64471u); // 11 + 11*10 + 11*10*9 + 11*10*9*8 + 11*10*9*8*7
 
-    RunResult r = run_program(format_input(cases), Stdout::Pipe, 300);
+    RunResult r = run_stackpoly(format_input(cases), Stdout::Pipe, 300);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     machine::Rules rules;
     rules.bits = 32;
@@ -202,7 +202,7 @@ TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
 
     // The tool agrees, checking the same stream against the same cases.
     TempFile file(format_input(cases));
-    RunResult check = run_machine({"--bits", "32", "--exact", "--check", file.path}, r.out);
+    RunResult check = run_stackvm({"--bits", "32", "--exact", "--check", file.path}, r.out);
     EXPECT_EQ(check.out, "");
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.exit_code, 0);

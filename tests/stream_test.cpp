@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t chunk = PROGRAM_CHUNK; // the size of every reader's reads, from the build
+constexpr std::size_t chunk = STACKPOLY_CHUNK; // the size of every reader's reads, from the build
 
 // `before`, then blank space with a newline every 64 bytes so that `word` starts `back` bytes
 // before the end of the first chunk, then `word` and `after`.
@@ -26,11 +26,11 @@ int lines_before(const std::string &input, const std::string &word) {
 
 TEST(Stream, NumbersAcrossTheEndOfAChunkReadTheSame) {
     const std::string before = "1 0 7\n2 3 ", after = " 4 1234567890\n0\n";
-    std::string plain = run_program(before + "-2147483648" + after).out;
+    std::string plain = run_stackpoly(before + "-2147483648" + after).out;
     ASSERT_FALSE(plain.empty());
     for (std::size_t back = 1; back <= 12; ++back) {
-        RunResult r = run_program(straddling(before, back, "-2147483648", after), Stdout::Pipe, 60,
-                                  Stdin::File);
+        RunResult r = run_stackpoly(straddling(before, back, "-2147483648", after), Stdout::Pipe,
+                                    60, Stdin::File);
         EXPECT_EQ(r.exit_code, 0) << "back " << back << ": " << r.err;
         EXPECT_EQ(r.out, plain) << "back " << back;
     }
@@ -38,12 +38,12 @@ TEST(Stream, NumbersAcrossTheEndOfAChunkReadTheSame) {
 
 TEST(Stream, ErrorsAcrossTheEndOfAChunkNameTheirLine) {
     const std::string before = "1 0 7\n2 3 ", after = " 4 1\n0\n";
-    std::string kept = run_program("1 0 7\n0\n").out;
+    std::string kept = run_stackpoly("1 0 7\n0\n").out;
     for (std::size_t back : {1, 2, 3, 8}) {
         std::string input = straddling(before, back, "-12x45", after);
-        RunResult r = run_program(input, Stdout::Pipe, 60, Stdin::File);
+        RunResult r = run_stackpoly(input, Stdout::Pipe, 60, Stdin::File);
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.err, "program: line " + std::to_string(1 + lines_before(input, "-12x45")) +
+        EXPECT_EQ(r.err, "stackpoly: line " + std::to_string(1 + lines_before(input, "-12x45")) +
                              ": expected the value of point 1 of 2 (a signed 32-bit integer), "
                              "found \"-12x45\"\n")
             << "back " << back;
@@ -51,27 +51,27 @@ TEST(Stream, ErrorsAcrossTheEndOfAChunkNameTheirLine) {
     }
 }
 
-// Runs the machine with `args` on `input` as a regular file, which it reads in whole chunks.
-RunResult run_machine_on_file(const std::vector<std::string> &args, const std::string &input) {
+// Runs stackvm with `args` on `input` as a regular file, which it reads in whole chunks.
+RunResult run_stackvm_on_file(const std::vector<std::string> &args, const std::string &input) {
     Invocation how;
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = args;
     how.in = Stdin::File;
     return run_tool(how, input);
 }
 
-// The machine's reader of programs: a line cut by the end of a chunk reads as the whole line,
+// stackvm's reader of programs: a line cut by the end of a chunk reads as the whole line,
 // and a fault in it names its line.
 TEST(Stream, ProgramLinesAcrossTheEndOfAChunkReadTheSame) {
     const std::string before = "DUP\nADD\nEND\n", after = "\nINV\nADD\nEND\n";
     for (std::size_t back = 1; back <= 24; ++back) {
         // Empty lines between the programs put the NUM line `back` bytes before the edge.
         std::string filler(chunk - back - before.size(), '\n');
-        RunResult r = run_machine_on_file({"7"}, before + filler + "NUM 1234567890123" + after);
+        RunResult r = run_stackvm_on_file({"7"}, before + filler + "NUM 1234567890123" + after);
         EXPECT_EQ(r.err, "") << "back " << back;
         EXPECT_EQ(r.out, "14\n-1234567890116\n") << "back " << back;
-        r = run_machine_on_file({"7"}, before + filler + "NUM 12345678x0123" + after);
-        EXPECT_EQ(r.err, "machine: program 2, line " + std::to_string(4 + filler.size()) +
+        r = run_stackvm_on_file({"7"}, before + filler + "NUM 12345678x0123" + after);
+        EXPECT_EQ(r.err, "stackvm: program 2, line " + std::to_string(4 + filler.size()) +
                              ": malformed NUM operand \"12345678x0123\" (a decimal number "
                              "without sign or leading zeros)\n")
             << "back " << back;
@@ -82,16 +82,16 @@ TEST(Stream, ProgramLinesAcrossTheEndOfAChunkReadTheSame) {
 // a fault in it names its line.
 TEST(Stream, CaseNumbersAcrossTheEndOfAChunkReadTheSame) {
     const std::string before = "1 0 7\n2 3 ", after = " 4 1234567890\n0\n";
-    const std::string programs = run_program(before + "-2147483648" + after).out;
+    const std::string programs = run_stackpoly(before + "-2147483648" + after).out;
     for (std::size_t back = 1; back <= 12; ++back) {
         TempFile cases(straddling(before, back, "-2147483648", after));
-        RunResult r = run_machine({"--check", cases.path}, programs);
+        RunResult r = run_stackvm({"--check", cases.path}, programs);
         EXPECT_EQ(r.out, "") << "back " << back;
         EXPECT_EQ(r.exit_code, 0) << "back " << back << ": " << r.err;
         std::string bad = straddling(before, back, "-12x45", after);
         TempFile bad_cases(bad);
-        r = run_machine({"--check", bad_cases.path}, programs);
-        EXPECT_EQ(r.err, "machine: " + bad_cases.path + ":" +
+        r = run_stackvm({"--check", bad_cases.path}, programs);
+        EXPECT_EQ(r.err, "stackvm: " + bad_cases.path + ":" +
                              std::to_string(1 + lines_before(bad, "-12x45")) +
                              ": expected the value of point 1 of 2 (a signed 32-bit integer), "
                              "found \"-12x45\"\n")
@@ -107,7 +107,7 @@ TEST(Stream, ManyCasesComeOutWholeAndInOrder) {
     for (int i = 0; i < 5000; ++i) cases.push_back(random_case(rng));
     std::string input = format_input(cases);
     for (Stdin in : {Stdin::File, Stdin::Pipe}) {
-        RunResult r = run_program(input, Stdout::Pipe, 120, in);
+        RunResult r = run_stackpoly(input, Stdout::Pipe, 120, in);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string rest;
         auto programs = split_programs(r.out, &rest);

@@ -72,7 +72,7 @@ Child spawn(const Invocation &how, int stdin_fd) {
     return {pid, in_pipe[1], out_pipe[0], err_pipe[0]};
 }
 
-Child spawn_program(Stdout out, int stdin_fd) {
+Child spawn_stackpoly(Stdout out, int stdin_fd) {
     Invocation how;
     how.out = out;
     return spawn(how, stdin_fd);
@@ -112,7 +112,7 @@ int wait_child(Child &child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin in) {
+RunResult run_stackpoly(const std::string &input, Stdout out, int timeout_s, Stdin in) {
     Invocation how;
     how.out = out;
     how.timeout_s = timeout_s;
@@ -120,9 +120,9 @@ RunResult run_program(const std::string &input, Stdout out, int timeout_s, Stdin
     return run_tool(how, input);
 }
 
-RunResult run_machine(const std::vector<std::string> &args, const std::string &input) {
+RunResult run_stackvm(const std::vector<std::string> &args, const std::string &input) {
     Invocation how;
-    how.path = MACHINE_PATH;
+    how.path = STACKVM_PATH;
     how.args = args;
     return run_tool(how, input);
 }
@@ -130,7 +130,7 @@ RunResult run_machine(const std::vector<std::string> &args, const std::string &i
 RunResult run_tool(const Invocation &how, const std::string &input) {
     int file = -1;
     if (how.in == Stdin::File) {
-        char path[] = "/tmp/program-test-XXXXXX";
+        char path[] = "/tmp/stackpoly-test-XXXXXX";
         file = mkstemp(path);
         if (file < 0) throw std::runtime_error("mkstemp failed");
         unlink(path);
@@ -143,7 +143,7 @@ RunResult run_tool(const Invocation &how, const std::string &input) {
     std::size_t written = 0;
     if (how.stall_ms > 0) usleep(static_cast<useconds_t>(how.stall_ms) * 1000);
     if (input.empty() && child.in >= 0) close(child.in), child.in = -1;
-    // Never block on a full input pipe while the program waits for its output to be read.
+    // Never block on a full input pipe while the tool waits for its output to be read.
     if (child.in >= 0) fcntl(child.in, F_SETFL, O_NONBLOCK);
     long long deadline = now_ms() + how.timeout_s * 1000LL;
     char buf[65536];
@@ -167,7 +167,7 @@ RunResult run_tool(const Invocation &how, const std::string &input) {
                 close(fd), fd = -1;
         }
         if (fds[2].revents) {
-            // The program may stop reading early (after an error): then its input is closed.
+            // The tool may stop reading early (after an error): then its input is closed.
             bool closed = !(fds[2].revents & POLLOUT);
             if (!closed) {
                 ssize_t n = write(child.in, input.data() + written, input.size() - written);
@@ -196,7 +196,7 @@ std::string read_file(const std::string &path) {
 }
 
 TempFile::TempFile(const std::string &text) {
-    char name[] = "/tmp/program-test-XXXXXX";
+    char name[] = "/tmp/stackpoly-test-XXXXXX";
     int fd = mkstemp(name);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     path = name;

@@ -25,17 +25,17 @@
 #define UNDER_ADDRESS_SANITIZER 0
 #endif
 
-// ---- Running the program ----
+// ---- Running the tools ----
 
-// Where the program's standard output goes.
+// Where the tool's standard output goes.
 enum class Stdout { Pipe, DevFull, Closed };
-// Where its standard input comes from: a pipe fed as the program reads, a regular file, from
+// Where its standard input comes from: a pipe fed as the tool reads, a regular file, from
 // which it reads whole chunks, or nothing: closed, as a daemon may leave it.
 enum class Stdin { Pipe, File, Closed };
 
 // How to run a tool: which, with what arguments, and how its standard streams are set up.
 struct Invocation {
-    std::string path = PROGRAM_PATH;
+    std::string path = STACKPOLY_PATH;
     std::vector<std::string> args;
     Stdout out = Stdout::Pipe;
     Stdin in = Stdin::Pipe;
@@ -62,20 +62,20 @@ struct RunResult {
 
 // Runs a tool with `input` as standard input, and waits for it at most its timeout.
 RunResult run_tool(const Invocation &how, const std::string &input);
-// Runs the program with `input` as standard input, and waits for it at most `timeout_s`.
-RunResult run_program(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60,
-                      Stdin in = Stdin::Pipe);
-// Runs the machine with `args` on `input`.
-RunResult run_machine(const std::vector<std::string> &args, const std::string &input);
+// Runs stackpoly with `input` as standard input, and waits for it at most `timeout_s`.
+RunResult run_stackpoly(const std::string &input, Stdout out = Stdout::Pipe, int timeout_s = 60,
+                        Stdin in = Stdin::Pipe);
+// Runs stackvm with `args` on `input`.
+RunResult run_stackvm(const std::vector<std::string> &args, const std::string &input);
 
-// A running program with pipes to its standard input, output and error.
+// A running tool with pipes to its standard input, output and error.
 struct Child {
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;
 };
 // With stdin_fd, standard input is that descriptor instead of a pipe.
 Child spawn(const Invocation &how, int stdin_fd = -1);
-Child spawn_program(Stdout out = Stdout::Pipe, int stdin_fd = -1);
+Child spawn_stackpoly(Stdout out = Stdout::Pipe, int stdin_fd = -1);
 // Reads from fd until `text` ends what was read, the fd closes or `timeout_ms` passes.
 std::string read_until(int fd, const std::string &text, int timeout_ms);
 // Waits for the child to end; its exit status, or -1 when a signal ended it.
@@ -93,7 +93,7 @@ struct TempFile {
     ~TempFile();
 };
 
-// ---- The program's output ----
+// ---- What stackpoly writes ----
 
 // Splits standard output into programs, each a list of lines ending with END; the empty line
 // after each END is checked and dropped.  `rest` receives any text after the last whole program.

@@ -10,10 +10,10 @@ namespace text {
 
 // Bytes each reader asks of its source at a time, which the build sets for every reader,
 // program's too.
-#ifndef PROGRAM_CHUNK
-#error "the build sets PROGRAM_CHUNK, the bytes each reader asks of its source at a time"
+#ifndef STACKPOLY_CHUNK
+#error "the build sets STACKPOLY_CHUNK, the bytes each reader asks of its source at a time"
 #endif
-constexpr std::size_t CHUNK = PROGRAM_CHUNK;
+constexpr std::size_t CHUNK = STACKPOLY_CHUNK;
 static_assert(CHUNK >= 64, "a chunk holds a whole line of a program and a byte-order mark");
 
 // Bytes of a word or a line that a quote shows whole; a longer one is cut to SHOWN - 4.
@@ -24,8 +24,8 @@ constexpr std::size_t SHOWN = 24;
 // ASCII as \xHH, and one longer than SHOWN bytes cut to its first SHOWN - 4 and followed by its
 // length ("..."... (1000 bytes)), unless `whole`.  `text` holds the first bytes, at least SHOWN
 // or all `size` of them (all of them when `whole`).  No message then runs over several lines.
-// A `mark` of '\0' quotes without marks, as a file name before ":LINE:" is written.  program.cpp
-// quotes by the same rule (put_quoted).
+// A `mark` of '\0' quotes without marks, as a file name before ":LINE:" is written.  stackpoly
+// quotes by the same rule (put_quoted in program.cpp).
 std::string quote(const char *text, std::uint64_t size, char mark = '"', bool whole = false);
 
 // What the first bytes of a text tell of its encoding: nothing, the UTF-8 byte-order mark that

@@ -1,5 +1,5 @@
-// Reads the cases a stream of programs was made from, in the input format of `program` and
-// under its rules and messages, for `machine --check`: a count n from 1 to 5, then n pairs
+// Reads the cases a stream of programs was made from, in the input format of stackpoly and
+// under its rules and messages, for `stackvm --check`: a count n from 1 to 5, then n pairs
 // "x y" with x in 0..10, distinct within the case, and y a signed 32-bit integer, all separated
 // by any white space; a count of 0 ends the cases, and nothing after it is read.
 #pragma once
@@ -15,14 +15,14 @@
 
 namespace cases {
 
-// A case completed to five points as `program` completes it: the given points in their
+// A case completed to five points as stackpoly completes it: the given points in their
 // order, then the smallest x the case leaves free, each with y = 0.
 struct Case {
     std::array<std::int64_t, 5> x;
     std::array<std::int64_t, 5> y;
 };
 
-// A case that breaks the format: the input line and what was wrong there, worded as `program`
+// A case that breaks the format: the input line and what was wrong there, worded as stackpoly
 // words it ("expected the x of point 2 of 2 (a whole number from 0 to 10), found \"x\"").
 struct BadCase {
     std::uint64_t line;

@@ -1,4 +1,4 @@
-// The machine tool's streams: standard output, written in blocks, the reads of standard input
+// stackvm's streams: standard output, written in blocks, the reads of standard input
 // and of the file of cases, and the messages on standard error.  A read or write that fails is
 // trouble, which ends the run with the exit status the session gives it.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace tool {
 
-// Writes "machine: <message>" as one line on standard error and ends the run with `status`.
+// Writes "stackvm: <message>" as one line on standard error and ends the run with `status`.
 [[noreturn]] void die(const std::string &message, int status);
 
 class Streams {
@@ -45,7 +45,7 @@ class Streams {
     // wait.  `name` names the file in the message of a failed read, if it is not standard input.
     std::size_t read(int fd, const std::string &name, char *buf, std::size_t size);
 
-    // Writes "machine: <message>" on standard error after all output so far; the run goes on.
+    // Writes "stackvm: <message>" on standard error after all output so far; the run goes on.
     void tell(const std::string &message);
 
     // Ends the run with the message of trouble.

@@ -1,4 +1,4 @@
-// The text the machine tool writes.
+// The text stackvm writes.
 #include "report.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// machine's command line.
+// stackvm's command line.
 #include "options.hpp"
 
 #include "streams.hpp"
@@ -14,8 +14,8 @@
 #include <string>
 #include <unistd.h>
 
-#ifndef PROGRAM_VERSION
-#define PROGRAM_VERSION "unknown"
+#ifndef STACKPOLY_VERSION
+#define STACKPOLY_VERSION "unknown"
 #endif
 
 namespace tool {
@@ -52,7 +52,7 @@ constexpr Row ROWS[] = {
      "status is 1 at the end"},
     {Opt::CHECK, "check", '\0', "FILE", "the file of cases",
      "pair the K-th program with the K-th case of FILE (cases as\n"
-     "'program' reads them), run it at the case's five points, and\n"
+     "'stackpoly' reads them), run it at the case's five points, and\n"
      "write a line for each point where it is wrong; where programs\n"
      "and cases slip apart, name the program or case left without\n"
      "its pair and pair the rest again; end with a line that counts\n"
@@ -118,13 +118,13 @@ const Row *row_of(int c) {
 // after.
 std::string usage() {
     std::string text =
-        "Usage: machine [OPTION]... X...\n"
-        "  or:  machine [OPTION]... --check FILE\n"
+        "Usage: stackvm [OPTION]... X...\n"
+        "  or:  stackvm [OPTION]... --check FILE\n"
         "Run each stack-machine program on standard input at every X, and write one\n"
         "line per program: its results at the X, in order, separated by spaces.  With\n"
         "--check, run each program at the five points of its case in FILE instead.\n"
         "\n"
-        "Programs are written as 'program' writes them: one command per line, each\n"
+        "Programs are written as 'stackpoly' writes them: one command per line, each\n"
         "program ended by END; empty lines may stand between programs, and lines may\n"
         "end in CRLF.  The stack starts with X alone on it.\n"
         "  NUM n    push n (a decimal number without sign or leading zeros)\n"
@@ -134,7 +134,7 @@ std::string usage() {
         "  SUB MUL DIV ADD\n"
         "           pop b (the top), then a; push a-b, a*b, a/b, a+b\n"
         "  END      end the program, which must then hold exactly one value: the result\n"
-        "DIV truncates toward zero; at the five points of a program from 'program'\n"
+        "DIV truncates toward zero; at the five points of a program from 'stackpoly'\n"
         "every division is exact.  Arithmetic is exact: a value outside the word is a\n"
         "fault.\n"
         "\n";
@@ -166,7 +166,7 @@ std::string usage() {
                   "when nothing is read.  With --check: 0 if every program is right; 1 if one is\n"
                   "wrong or unpaired; 2 for trouble (a bad command line, a FILE that cannot be\n"
                   "read or breaks the format, a failed read or write).\n"
-                  "Full documentation: man machine\n";
+                  "Full documentation: man stackvm\n";
 }
 
 // Writes `text` to standard output and ends the run with exit status 0, for --help and
@@ -180,7 +180,7 @@ std::string usage() {
 
 // Reports a bad command line and exits with status 2, having read nothing.
 [[noreturn]] void usage_error(const std::string &message) {
-    die(message + "\nTry 'machine --help'.", 2);
+    die(message + "\nTry 'stackvm --help'.", 2);
 }
 
 // Reads a signed decimal integer: an optional sign and digits, in int64_t.
@@ -201,7 +201,7 @@ Options parse_arguments(int argc, char **argv) {
     Options options;
     std::optional<bool> exact; // as given; by default, exact under --check alone
     std::vector<const char *> xs;
-    opterr = 0; // the messages are ours, named "machine" whatever argv[0] is
+    opterr = 0; // the messages are ours, named "stackvm" whatever argv[0] is
     bool options_end = false;
     while (optind < argc) {
         const char *arg = argv[optind];
@@ -233,7 +233,7 @@ Options parse_arguments(int argc, char **argv) {
         }
         switch (row->opt) {
         case Opt::HELP: answer(usage());
-        case Opt::VERSION: answer("machine " PROGRAM_VERSION "\n");
+        case Opt::VERSION: answer("stackvm " STACKPOLY_VERSION "\n");
         case Opt::BITS:
             if (std::strcmp(optarg, "32") != 0 && std::strcmp(optarg, "64") != 0)
                 usage_error("invalid word width " + quoted(optarg) + " for --bits (32 or 64)");
@@ -264,7 +264,7 @@ Options parse_arguments(int argc, char **argv) {
         if (!parse_integer(arg, x))
             usage_error("invalid X " + quoted(arg) +
                         " (a signed 64-bit decimal integer; programs are read from standard "
-                        "input: machine X... < FILE)");
+                        "input: stackvm X... < FILE)");
         options.xs.push_back(x);
     }
     options.rules.exact = exact.value_or(options.check != nullptr);

@@ -1,4 +1,4 @@
-// The text the machine tool writes, all of it formatted here: the line of results of each
+// The text stackvm writes, all of it formatted here: the line of results of each
 // program, the lines of a trace, the messages of faulty programs, and the report of --check.
 #pragma once
 

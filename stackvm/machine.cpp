@@ -95,7 +95,7 @@ constexpr std::size_t PADDING = 16;
 static_assert(text::SHOWN + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
 // The most bytes of the last program the buffer keeps, so that it can be run again: a program
-// from `program` takes about 1,000.  A longer one is not kept.
+// from stackpoly takes about 1,000.  A longer one is not kept.
 constexpr std::size_t KEPT_PROGRAM = 1 << 16;
 
 // The buffer holds the last program's text (up to KEPT_PROGRAM bytes), the rest of a line that
@@ -164,7 +164,7 @@ Machine::Rest Machine::take_line() {
 }
 
 // Skips what is left of a faulty program: every line up to and including the next END line or
-// the next empty line, whichever comes first.  `program` writes an empty line after every END,
+// the next empty line, whichever comes first.  stackpoly writes an empty line after every END,
 // and no program holds one, so a lost END costs one program and not the ones after it.
 void Machine::skip_program() {
     skipping_ = false;
@@ -379,7 +379,7 @@ template <typename Sink>
 // Hands the sink the arithmetic command after NUM k (or after NUM k and INV) as one step, with
 // k (or -k) as its right operand, and steps past it; false when no such command follows.
 //
-// Every operand of a program from `program` is followed by one, or by INV and then one.  The
+// Every operand of a program from stackpoly is followed by one, or by INV and then one.  The
 // lines after a line that starts before ready_end are buffered.  Measured at 5 x: 6.2% fewer
 // instructions (8,436 a program, from 8,994) and 2.6% less time; with INV too, 2.6% fewer again
 // under --check on the bench's mixed input (7,806 a program, from 8,021).

@@ -1,4 +1,4 @@
-// Checking a stream of programs against the cases they were made from, for `machine --check`:
+// Checking a stream of programs against the cases they were made from, for `stackvm --check`:
 // the K-th program goes with the K-th case, runs at the case's five points, and must give each
 // point's y.  When programs and cases slip apart (a program or a case lost or added), the
 // checker finds the slip, names it, and pairs the programs after it with their own cases again.

@@ -1,4 +1,4 @@
-// machine's command line: what it asks for, read from one table of options.
+// stackvm's command line: what it asks for, read from one table of options.
 #pragma once
 
 #include "machine.hpp"

@@ -1,8 +1,8 @@
-// Fuzz target for program: its whole run on an input, read in pieces the input chooses.  The
+// Fuzz target for stackpoly: its whole run on an input, read in pieces the input chooses.  The
 // exit status and the message (its line and its words) must be those the plain reader of
 // cases gives, and every program written must run on the machine and give each of its five
-// points' y there.  program.cpp is included whole, its main renamed; its reads and writes go
-// to the target, and an early exit comes back here.
+// points' y there.  program.cpp, the whole of stackpoly, is included, its main renamed; its reads
+// and writes go to the target, and an early exit comes back here.
 #include "input.hpp"
 #include "machine.hpp"
 #include "reference.hpp"
@@ -15,7 +15,7 @@
 
 namespace {
 
-// How a run of program ended early.
+// How a run of stackpoly ended early.
 struct Exit {
     int status;
 };
@@ -42,7 +42,7 @@ int fuzz_fstat(int, struct stat *) {
 
 } // namespace
 
-#define PROGRAM_EXIT(status)                                                                       \
+#define STACKPOLY_EXIT(status)                                                                     \
     throw Exit {                                                                                   \
         status                                                                                     \
     }
@@ -58,7 +58,7 @@ int fuzz_fstat(int, struct stat *) {
 
 namespace {
 
-// Runs program on the input as a new process would; its exit status.
+// Runs stackpoly on the input as a new process would; its exit status.
 int run(fuzz::Pieces &pieces) {
     input = &pieces;
     output.clear();
@@ -71,7 +71,7 @@ int run(fuzz::Pieces &pieces) {
     word = Token{};
     word_at = NOT_KEPT;
     numb = 0;
-    char name[] = "program";
+    char name[] = "stackpoly";
     char *argv[] = {name, nullptr};
     try {
         return program_main(1, argv);
@@ -87,11 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int status = run(pieces);
     fuzz::Reading want = fuzz::read_cases(pieces.text());
     fuzz::expect(status == (want.ok ? 0 : 1), "exit status " + std::to_string(status));
-    fuzz::expect(
-        error ==
-            (want.ok ? "" : "program: line " + std::to_string(want.line) + ": " + want.what + "\n"),
-        "message " + error + " where the reference says line " + std::to_string(want.line) + ": " +
-            want.what);
+    fuzz::expect(error == (want.ok ? ""
+                                   : "stackpoly: line " + std::to_string(want.line) + ": " +
+                                         want.what + "\n"),
+                 "message " + error + " where the reference says line " +
+                     std::to_string(want.line) + ": " + want.what);
 
     // Every program written is whole and exact at its five points, one for each case read.
     machine::Rules exact;

@@ -1,6 +1,6 @@
-// The stack machine that runs the programs `program` writes.  It reads programs line by line
+// The stack machine that runs the programs stackpoly writes.  It reads programs line by line
 // and runs each command, for any number of x together, as soon as it has decoded and checked
-// it; only a trace keeps a program's code.  The `machine` tool and the tests share it, so the
+// it; only a trace keeps a program's code.  stackvm and the tests share it, so the
 // meaning of the commands is written down in one place.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The machine tool's streams.
+// stackvm's streams.
 #include "streams.hpp"
 
 #include <algorithm>
@@ -35,9 +35,9 @@ bool write_all(int fd, const char *text, std::size_t len) {
     return true;
 }
 
-// Writes "machine: <message>" as one line on standard error.
+// Writes "stackvm: <message>" as one line on standard error.
 void to_standard_error(const std::string &message) {
-    std::string line = "machine: " + message + "\n";
+    std::string line = "stackvm: " + message + "\n";
     ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
     (void)ignored; // nothing is left to tell if standard error fails too
 }

@@ -1,6 +1,6 @@
-// machine: runs the stack-machine programs that `program` writes.
+// stackvm: runs the stack-machine programs that stackpoly writes.
 //
-// Usage: machine [OPTION]... X...    or    machine [OPTION]... --check FILE
+// Usage: stackvm [OPTION]... X...    or    stackvm [OPTION]... --check FILE
 // Reads programs from standard input, one command per line, each ended by END, and writes one
 // line per program: its results at each X, separated by single spaces.  With --trace it
 // writes every command executed and the stack after it instead; with --stats each line ends

@@ -1,6 +1,6 @@
-// Reading the cases that `machine --check` checks programs against.  This reader is a copy of
-// the one in program.cpp, which stays one file and so cannot share it: the same rules, the same
-// messages, and the same plan (most numbers are short and lie wholly inside the chunk, and are
+// Reading the cases that `stackvm --check` checks programs against.  This reader is a copy of
+// stackpoly's, in program.cpp, which stays one file and so cannot share it: the same rules, the
+// same messages, and the same plan (most numbers are short and lie wholly inside the chunk, and are
 // scanned in one pass on local cursors; a word that may go on in the next chunk, and anything
 // but a valid number, goes to the general reader of words).  The table of bad inputs in
 // tests/bad_cases.cpp holds the two equal, row by row; a change here goes there too.
@@ -151,7 +151,7 @@ inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i,
     while (is_space[*s]) line += *s++ == '\n';
     const unsigned char *start = s;
     if (want != Want::VALUE) {
-        // A count or an x: one digit or two, unsigned, as program.cpp reads them first.
+        // A count or an x: one digit or two, unsigned, as stackpoly reads them first.
         unsigned value = *s - 48u;
         if (value < 10u) {
             unsigned second = *++s - 48u;
