@@ -122,23 +122,6 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     throw BadCase{word.line, what};
 }
 
-// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
-static inline bool eight_digits(std::uint64_t w) {
-    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
-}
-
-// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
-// three times, each step in one multiplication.
-static inline std::uint64_t eight_digits_value(std::uint64_t w) {
-    w -= 0x3030303030303030;
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
-}
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are read as little-endian words");
-
 // Reads a number that must lie in lo..hi; anything else is a fault naming what was wanted.  A
 // number that lies wholly inside the chunk, with up to 18 digits, is scanned here in one pass,
 // inline; any other word goes to read_word.
@@ -150,22 +133,24 @@ inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i,
     // The sentinel after the input read is not white space.
     while (is_space[*s]) line += *s++ == '\n';
     const unsigned char *start = s;
+    // Takes the number that ends at s, and keeps where an x stands, to quote it if it repeats.
+    auto take = [&](std::int64_t value) {
+        pos_ = static_cast<std::size_t>(s - base);
+        line_ = line;
+        if (want == Want::X) {
+            last_x_.at = start - base;
+            last_x_.size = static_cast<std::size_t>(s - start);
+            last_x_.line = line;
+        }
+        return value;
+    };
     if (want != Want::VALUE) {
         // A count or an x: one digit or two, unsigned, as stackpoly reads them first.
         unsigned value = *s - 48u;
         if (value < 10u) {
             unsigned second = *++s - 48u;
             if (second < 10u) value = value * 10 + second, ++s;
-            if (is_space[*s] && value <= hi) {
-                pos_ = static_cast<std::size_t>(s - base);
-                line_ = line;
-                if (want == Want::X) {
-                    last_x_.at = start - base;
-                    last_x_.size = static_cast<std::size_t>(s - start);
-                    last_x_.line = line;
-                }
-                return value;
-            }
+            if (is_space[*s] && value <= hi) return take(value);
         }
         s = start;
     }
@@ -178,7 +163,7 @@ inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i,
         // are buffered whatever the chunk holds.
         std::uint64_t w;
         std::memcpy(&w, s, 8);
-        if (eight_digits(w)) mag = eight_digits_value(w), s += 8;
+        if (text::eight_digits(w)) mag = text::eight_digits_value(w), s += 8;
     }
     for (unsigned d; (d = *s - 48u) < 10u; ++s) mag = mag * 10 + d;
     // Up to 18 digits cannot overflow; the sentinel is not white space, so a word followed by
@@ -186,16 +171,7 @@ inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i,
     if (static_cast<std::size_t>(s - first_digit) - 1 < 18 && is_space[*s]) {
         std::int64_t value =
             negative ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
-        if (value >= lo && value <= hi) {
-            pos_ = static_cast<std::size_t>(s - base);
-            line_ = line;
-            if (want == Want::X) {
-                last_x_.at = start - base;
-                last_x_.size = static_cast<std::size_t>(s - start);
-                last_x_.line = line;
-            }
-            return value;
-        }
+        if (value >= lo && value <= hi) return take(value);
     }
     pos_ = static_cast<std::size_t>(start - base);
     line_ = line;

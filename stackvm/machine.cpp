@@ -235,21 +235,6 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     throw Fault{line, reason};
 }
 
-// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
-static inline bool eight_digits(std::uint64_t w) {
-    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
-    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
-}
-
-// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
-// three times, each step in one multiplication.
-static inline std::uint64_t eight_digits_value(std::uint64_t w) {
-    w -= 0x3030303030303030;
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
-    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
-}
-
 // Decodes the line at s (whole, or at least LONGEST bytes of it, and a byte that is not a digit
 // after the buffered input) and steps s past it; null for a line that is not a command the
 // machine reads in its word.
@@ -275,7 +260,7 @@ inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const 
     // at once.  The eight bytes are buffered whatever the line holds.
     std::uint64_t eight;
     std::memcpy(&eight, d, 8);
-    if (eight_digits(eight)) value = eight_digits_value(eight), d += 8;
+    if (text::eight_digits(eight)) value = text::eight_digits_value(eight), d += 8;
     for (unsigned v; (v = static_cast<unsigned>(*d - '0')) < 10; ++d) value = value * 10 + v;
     // Twenty digits or more cannot fit in a word, whatever their value wrapped to.
     std::size_t n = static_cast<std::size_t>(d - digits);

@@ -1,5 +1,6 @@
-// What the readers of programs and of cases share: the size of their reads, the encodings they
-// look for at the start of their input, and text in messages, as both tools write it.
+// What the readers of programs and of cases share: the size of their reads, the reading of
+// eight digits at once, the encodings they look for at the start of their input, and text in
+// messages, as both tools write it.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,22 @@ namespace text {
 #endif
 constexpr std::size_t CHUNK = STACKPOLY_CHUNK;
 static_assert(CHUNK >= 64, "a chunk holds a whole line of a program and a byte-order mark");
+
+// True when the eight bytes of w, the first in its lowest byte, are all ASCII digits.
+inline bool eight_digits(std::uint64_t w) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    return ((w & high) | (((w + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
+}
+
+// Value of the eight ASCII digits in w, the first in its lowest byte: neighbours are paired up
+// three times, each step in one multiplication.  stackpoly reads values so too (program.cpp).
+inline std::uint64_t eight_digits_value(std::uint64_t w) {
+    w -= 0x3030303030303030;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FF;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFF;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
+}
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digits are read as little-endian words");
 
 // Bytes of a word or a line that a quote shows whole; a longer one is cut to SHOWN - 4.
 constexpr std::size_t SHOWN = 24;
