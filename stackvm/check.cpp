@@ -13,8 +13,9 @@ namespace {
 // can be held against any case.
 constexpr std::array<std::int64_t, 11> ALL_X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-// How far the checker looks ahead for a slip: programs and cases.
-constexpr std::size_t WINDOW = 8;
+// How far the checker looks ahead for a slip: programs and cases.  A slip is found where two
+// right pairs follow it inside the window, so slips of up to WINDOW - 2 in a row are found.
+constexpr std::size_t WINDOW = 10;
 
 // Costs of the steps of an alignment, as diff weighs its edits: a program paired with a case it
 // is wrong for, and a program or a case left without its pair.  A pair costs less than a lone
@@ -82,6 +83,15 @@ void Checker::fill(std::size_t size) {
     for (Seen seen; programs_.size() < size && read_program(seen);) programs_.push_back(seen);
 }
 
+// True when what the program gives at each point of the case is known: a fault of its text,
+// or its result at each x.
+bool Checker::knows(const Seen &seen, const cases::Case &points) {
+    if (seen.faulty) return true;
+    for (std::size_t i = 0; i < 5; ++i)
+        if (!(seen.known >> points.x[i] & 1)) return false;
+    return true;
+}
+
 // True when the program gives each point of the case its y, without a fault.
 bool Checker::right(const Seen &seen, const cases::Case &points) {
     if (seen.faulty) return false;
@@ -125,8 +135,12 @@ bool Checker::fast_step() {
     Seen &seen = programs_.emplace_back();
     seen.number = tally_.programs;
     note_run(seen, points.x.data(), points.x.size());
-    if (machine_.run_again(ALL_X.data(), ALL_X.size(), program_, outcome_))
-        note_run(seen, ALL_X.data(), ALL_X.size());
+    try {
+        if (machine_.run_again(ALL_X.data(), ALL_X.size(), program_, outcome_))
+            note_run(seen, ALL_X.data(), ALL_X.size());
+    } catch (const machine::Fault &) {
+        // At eleven x its stack needed more room than memory had: it is known at its case's x.
+    }
     cases_.push_back(given);
     return false;
 }
@@ -150,32 +164,63 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
     }
 }
 
-// The head program is wrong for the head case: finds the alignment of the programs and cases
-// ahead that costs least, as diff does, up to the first place where they pair up again and
-// the next pair is right too (or where a stream ends), reports its steps, and leaves the
-// queues there.  With no such place in sight, the head program is paired with the head case.
+// The head program is wrong for the head case.  Finds, as diff does, the cheapest alignment of
+// the programs and cases read ahead (up to WINDOW of each) that comes back into step: one that
+// passes a place where a right pair is followed by another (or by the end of a stream), or
+// that reaches the end of a stream.  Its cost counts the whole window, what comes after that
+// place as much as what leads to it, so that a slip is not named where it would force another
+// after it.  Reports the alignment's steps up to that place and leaves the queues there; with
+// no such alignment in sight, pairs the head program with the head case (or leaves it without
+// a case, when it cannot be held against that one).
 void Checker::realign() {
     fill(WINDOW);
     const std::size_t A = programs_.size(), B = cases_.size();
-    bool fits[WINDOW][WINDOW] = {};
-    for (std::size_t a = 0; a < A; ++a)
-        for (std::size_t b = 0; b < B; ++b) fits[a][b] = right(programs_[a], cases_[b].points);
-    auto pair_cost = [&](std::size_t a, std::size_t b) { return fits[a][b] ? 0 : WRONG; };
+    // A stream that has ended leaves what is left of the other without a pair.  A case at fault
+    // does not end the cases in this sense: what would follow it is not known.
+    const bool programs_end = programs_ended_, cases_end = cases_ended_ && !bad_;
+    // A program known only at its own case's x (one too long to run again) pairs with no other.
+    bool fits[WINDOW][WINDOW] = {}, known[WINDOW][WINDOW] = {};
+    for (std::size_t a = 0; a < A; ++a) {
+        for (std::size_t b = 0; b < B; ++b) {
+            fits[a][b] = right(programs_[a], cases_[b].points);
+            known[a][b] = knows(programs_[a], cases_[b].points);
+        }
+    }
+    auto pair_cost = [&](std::size_t a, std::size_t b) {
+        return fits[a][b] ? 0 : known[a][b] ? WRONG : NEVER;
+    };
 
-    // cost[a][b]: the least cost of pairing or leaving the first a programs and b cases.
-    int cost[WINDOW + 1][WINDOW + 1];
+    // to[a][b]: the least cost of pairing or leaving the first a programs and b cases.
+    int to[WINDOW + 1][WINDOW + 1];
     for (std::size_t a = 0; a <= A; ++a) {
         for (std::size_t b = 0; b <= B; ++b) {
             int c = a == 0 && b == 0 ? 0 : NEVER;
-            if (a > 0 && b > 0) c = std::min(c, cost[a - 1][b - 1] + pair_cost(a - 1, b - 1));
-            if (a > 0) c = std::min(c, cost[a - 1][b] + LONE);
-            if (b > 0) c = std::min(c, cost[a][b - 1] + LONE);
-            cost[a][b] = c;
+            if (a > 0 && b > 0) c = std::min(c, to[a - 1][b - 1] + pair_cost(a - 1, b - 1));
+            if (a > 0) c = std::min(c, to[a - 1][b] + LONE);
+            if (b > 0) c = std::min(c, to[a][b - 1] + LONE);
+            to[a][b] = c;
         }
     }
-    // The goal: the cheapest place where a right pair is followed by another (or by the end of
-    // a stream), the nearest on a tie; or the end of what was read, once a stream has ended.
-    std::size_t goal_a = 0, goal_b = 0;
+    // from[a][b]: the least cost of the rest of the window from there.  At its edge, what is
+    // left of a stream after the other has ended is lone; what is left of a stream that goes on
+    // beyond the window may pair with what comes next, and costs nothing here.
+    int from[WINDOW + 1][WINDOW + 1];
+    for (std::size_t a = A + 1; a-- > 0;) {
+        for (std::size_t b = B + 1; b-- > 0;) {
+            int c = NEVER;
+            if (a == A) c = programs_end ? LONE * static_cast<int>(B - b) : 0;
+            if (b == B) c = std::min(c, cases_end ? LONE * static_cast<int>(A - a) : 0);
+            if (a < A && b < B) c = std::min(c, pair_cost(a, b) + from[a + 1][b + 1]);
+            if (a < A) c = std::min(c, LONE + from[a + 1][b]);
+            if (b < B) c = std::min(c, LONE + from[a][b + 1]);
+            from[a][b] = c;
+        }
+    }
+    // The place where the alignment comes back into step: the cheapest whole alignment through
+    // a right pair followed by another, the nearest on a tie; or through the end of a stream.
+    // When only one stream has ended, what follows the other beyond the window is not counted:
+    // its end is taken only where no place in step is in sight.
+    std::size_t place_a = 0, place_b = 0;
     int best = NEVER;
     for (std::size_t sum = 1; sum <= A + B; ++sum) {
         for (std::size_t a = 0; a < A && a <= sum; ++a) {
@@ -183,37 +228,50 @@ void Checker::realign() {
             if (b >= B || !fits[a][b]) continue;
             bool again = a + 1 < A && b + 1 < B
                              ? fits[a + 1][b + 1]
-                             : (a + 1 == A && programs_ended_) || (b + 1 == B && cases_ended_);
-            if (again && cost[a][b] < best) best = cost[a][b], goal_a = a, goal_b = b;
+                             : (a + 1 == A && programs_end) || (b + 1 == B && cases_end);
+            if (again && to[a][b] + from[a][b] < best)
+                best = to[a][b] + from[a][b], place_a = a, place_b = b;
         }
     }
-    if ((programs_ended_ || cases_ended_) && cost[A][B] < best)
-        best = cost[A][B], goal_a = A, goal_b = B;
+    const bool ends_count = (programs_end && cases_end) || best == NEVER;
+    for (std::size_t a = 0; a <= A && ends_count; ++a) {
+        for (std::size_t b = 0; b <= B; ++b) {
+            // Before a case at fault, the end of the programs tells nothing of the cases.
+            bool end = (a == A && programs_end && !bad_) || (b == B && cases_end);
+            if (end && to[a][b] + from[a][b] < best)
+                best = to[a][b] + from[a][b], place_a = a, place_b = b;
+        }
+    }
     if (best == NEVER) {
-        report_pair(programs_.front(), cases_.front());
+        if (known[0][0]) {
+            report_pair(programs_.front(), cases_.front());
+            cases_.pop_front();
+        } else {
+            ++tally_.lone_programs;
+            write_(report::lone_program(programs_.front().number));
+        }
         programs_.pop_front();
-        cases_.pop_front();
         return;
     }
-    // rest[a][b]: the least cost from (a, b) to the goal.
+    // rest[a][b]: the least cost from (a, b) to the place.
     int rest[WINDOW + 1][WINDOW + 1];
-    for (std::size_t a = goal_a + 1; a-- > 0;) {
-        for (std::size_t b = goal_b + 1; b-- > 0;) {
-            int c = a == goal_a && b == goal_b ? 0 : NEVER;
-            if (a < goal_a && b < goal_b) c = std::min(c, pair_cost(a, b) + rest[a + 1][b + 1]);
-            if (a < goal_a) c = std::min(c, LONE + rest[a + 1][b]);
-            if (b < goal_b) c = std::min(c, LONE + rest[a][b + 1]);
+    for (std::size_t a = place_a + 1; a-- > 0;) {
+        for (std::size_t b = place_b + 1; b-- > 0;) {
+            int c = a == place_a && b == place_b ? 0 : NEVER;
+            if (a < place_a && b < place_b) c = std::min(c, pair_cost(a, b) + rest[a + 1][b + 1]);
+            if (a < place_a) c = std::min(c, LONE + rest[a + 1][b]);
+            if (b < place_b) c = std::min(c, LONE + rest[a][b + 1]);
             rest[a][b] = c;
         }
     }
-    // Walk to the goal on a cheapest path, pairing as early as it can, and stop where a
-    // stream has ended: what is left then is reported as left.
+    // Walk to the place on a cheapest path, pairing as early as it can, and stop where a stream
+    // has ended: what is left then is reported as left.
     std::size_t a = 0, b = 0;
-    while ((a != goal_a || b != goal_b) && !(a == A && programs_ended_) &&
+    while ((a != place_a || b != place_b) && !(a == A && programs_ended_) &&
            !(b == B && cases_ended_)) {
-        if (a < goal_a && b < goal_b && pair_cost(a, b) + rest[a + 1][b + 1] == rest[a][b]) {
+        if (a < place_a && b < place_b && pair_cost(a, b) + rest[a + 1][b + 1] == rest[a][b]) {
             report_pair(programs_[a++], cases_[b++]);
-        } else if (a < goal_a && LONE + rest[a + 1][b] == rest[a][b]) {
+        } else if (a < place_a && LONE + rest[a + 1][b] == rest[a][b]) {
             ++tally_.lone_programs;
             write_(report::lone_program(programs_[a++].number));
         } else {

@@ -55,6 +55,7 @@ class Checker {
         cases::Case points;
     };
 
+    static bool knows(const Seen &seen, const cases::Case &points);
     static bool right(const Seen &seen, const cases::Case &points);
     bool fast_step();
     bool read_case(Given &given);

@@ -95,7 +95,8 @@ constexpr std::size_t PADDING = 16;
 static_assert(text::SHOWN + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
 // The most bytes of the last program the buffer keeps, so that it can be run again: a program
-// from stackpoly takes about 1,000.  A longer one is not kept.
+// from stackpoly takes about 1,000.  A longer one is not run again, whether or not the reads
+// happened to leave all of it in the buffer, so that what is run again does not depend on them.
 constexpr std::size_t KEPT_PROGRAM = 1 << 16;
 
 // The buffer holds the last program's text (up to KEPT_PROGRAM bytes), the rest of a line that
@@ -509,7 +510,7 @@ bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, 
 }
 
 bool Machine::run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome) {
-    if (!marked_ || skipping_) return false;
+    if (!marked_ || skipping_ || pos_ - mark_ > KEPT_PROGRAM) return false;
     // Read from the mark, the program ends where it ended before, and reading goes on there.
     pos_ = mark_;
     line_ = program.first_line;

@@ -144,9 +144,9 @@ class Machine {
     bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
 
     // Runs the program that the last call of run_next read, whole and without a fault of its
-    // text, again at xs[0..n), from the text the machine keeps of it; false when that text is
-    // not kept (a program longer than 64 KiB).  The next program is read as if this call had
-    // not been made.
+    // text, again at xs[0..n), from the text the machine keeps of it; false for a program longer
+    // than 64 KiB, whose text is not kept.  The next program is read as if this call had not
+    // been made.
     bool run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
 
     // Reads and checks the next program as run_next does, and keeps its code instead of

@@ -24,7 +24,8 @@ class Streams {
     void put(const char *text, std::size_t len);
     void put(const std::string &text) { put(text.data(), text.size()); }
 
-    // Appends what format(o) writes at o, at most `most` bytes, and returns the end of.
+    // Appends what format(o) writes at o, at most `most` bytes; format returns the end of what
+    // it wrote.
     template <typename Format>
     void write(std::size_t most, Format &&format) {
         if (most > BLOCK) {

@@ -81,6 +81,17 @@ edit_program(std::size_t k, std::function<std::string(const std::string &)> edit
     };
 }
 
+// The stream with programs j and k (from 1) swapped.
+std::function<std::string(const std::string &)> swapped(std::size_t j, std::size_t k) {
+    return [j, k](const std::string &stream) {
+        std::vector<std::string> programs = programs_of(stream);
+        std::swap(programs[j - 1], programs[k - 1]);
+        std::string out;
+        for (const std::string &program : programs) out += program;
+        return out;
+    };
+}
+
 // The stream without the programs numbered in `ks` (from 1).
 std::function<std::string(const std::string &)> without(std::vector<std::size_t> ks) {
     return [ks](const std::string &stream) {
@@ -225,13 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"SwappedPrograms",
                   {},
                   six_cases,
-                  [](const std::string &p) {
-                      std::vector<std::string> programs = programs_of(p);
-                      std::swap(programs[1], programs[2]);
-                      std::string out;
-                      for (const std::string &program : programs) out += program;
-                      return out;
-                  },
+                  swapped(2, 3),
                   "program 2: x = 1: got 0, want 12\n"
                   "program 2: x = 2: got 13, want 0\n"
                   "program 3: x = 2: got 0, want 13\n"
@@ -239,6 +244,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "2 of 6 programs wrong\n",
                   "",
                   1},
+        // At the end too: not a case without a program and a program without a case.
+        CheckCase{"LastTwoProgramsSwapped",
+                  {},
+                  six_cases,
+                  swapped(5, 6),
+                  "program 5: x = 4: 24 DIV 120 leaves a remainder of 24\n"
+                  "program 6: x = 5: got 75, want 16\n"
+                  "2 of 6 programs wrong\n",
+                  "",
+                  1},
+        // Cases 3 to 5 are alike, so their programs are right for each other: the slip is
+        // named where it costs least over all that was read, not where the streams first
+        // pair up again.
+        CheckCase{"LostProgramBeforeLikeCases",
+                  {},
+                  "1 0 9\n1 1 5\n1 2 0\n1 2 0\n1 2 0\n0\n",
+                  without({2}),
+                  "case 2: no program for it\n"
+                  "0 of 4 programs wrong; 1 case without a program\n",
+                  "",
+                  1},
+        // The checker looks ten programs and cases ahead: a slip of up to eight is found.
+        CheckCase{"EightProgramsLost",
+                  {},
+                  twenty_cases(),
+                  without({4, 5, 6, 7, 8, 9, 10, 11}),
+                  "case 4: no program for it\ncase 5: no program for it\n"
+                  "case 6: no program for it\ncase 7: no program for it\n"
+                  "case 8: no program for it\ncase 9: no program for it\n"
+                  "case 10: no program for it\ncase 11: no program for it\n"
+                  "0 of 12 programs wrong; 8 cases without a program\n",
+                  "",
+                  1},
+        // The cases stop at a fault: what follows it is not known, so the programs before it are
+        // paired as they come, and the fault is trouble.
+        CheckCase{"SwappedProgramsBeforeABadCase",
+                  {},
+                  "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
+                  [](const std::string &) {
+                      return swapped(2,
+                                     3)(run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
+                  },
+                  "program 2: x = 1: got 0, want 12\n"
+                  "program 2: x = 2: got 13, want 0\n"
+                  "program 3: x = 2: got 0, want 13\n"
+                  "program 3: x = 1: got 12, want 0\n",
+                  "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
+                  "found \"x\"\n",
+                  2},
         CheckCase{"TwoSlipsFarApart",
                   {},
                   twenty_cases(),
@@ -384,20 +438,23 @@ TEST(Check, CasesThroughAPipe) {
     EXPECT_EQ(r.exit_code, 1);
 }
 
-// Random slips far apart in a stream of sixty programs: each costs a few lines of report, the
-// programs after it are checked against their own cases again, and the count is exact.
+// Random slips far apart in a stream of sixty programs, up to its last: each costs a few lines
+// of report, the programs after it are checked against their own cases again, and the count is
+// exact.  In every third stream, ten cases in the middle are alike (all their points are 0), as
+// generated data often has them, so that their programs are right for each other.
 TEST(Check, EachSlipCostsAFewLines) {
-    for (int seed = 1; seed <= 40; ++seed) {
+    for (int seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
         std::vector<Points> cases;
-        for (int i = 0; i < 60; ++i) cases.push_back(random_case(rng));
+        for (int i = 0; i < 60; ++i)
+            cases.push_back(seed % 3 == 0 && i >= 20 && i < 25 ? Points{{2, 0}} : random_case(rng));
         std::vector<std::string> programs = programs_of(run_stackpoly(format_input(cases)).out);
         ASSERT_EQ(programs.size(), cases.size());
         // Up to three edits, at least ten programs apart, made from the last one back so that
         // each place still counts programs as written.
         std::vector<std::size_t> places;
-        for (std::size_t at = std::uniform_int_distribution<std::size_t>(0, 9)(rng); at < 58;
+        for (std::size_t at = std::uniform_int_distribution<std::size_t>(0, 9)(rng); at < 60;
              at += std::uniform_int_distribution<std::size_t>(10, 25)(rng))
             places.push_back(at);
         check::Tally want;
@@ -416,10 +473,13 @@ TEST(Check, EachSlipCostsAFewLines) {
                 cases.erase(cases.begin() + static_cast<long>(*at));
                 ++want.lone_programs, most_lines += 1;
                 break;
-            case 3: // two programs swapped
-                std::swap(programs[*at], programs[*at + 1]);
+            case 3: { // two programs swapped, the last two for the last place
+                std::size_t first = std::min<std::size_t>(*at, programs.size() - 2);
+                if (programs[first] == programs[first + 1]) break; // alike: nothing changes
+                std::swap(programs[first], programs[first + 1]);
                 want.wrong += 2, most_lines += 10;
                 break;
+            }
             default: // an END lost, its empty line kept
                 programs[*at] = replace_first(programs[*at], "END\n", "");
                 ++want.wrong, most_lines += 1;
