@@ -6,13 +6,14 @@
 // writes every command executed and the stack after it instead; with --stats each line ends
 // with the program's number of command lines and the most values its stack held.  With
 // --check it runs the K-th program at the five points of the K-th case in FILE and writes a
-// line for each point where it is wrong.
+// line for each point where it is wrong and for each slip between programs and cases, then a
+// line that counts them.
 //
 // Exit status: 0 when every program ran; 1 when one could not (one line on standard error
 // names its program, its input line and the reason, after the results of all programs before
-// it) or output could not be written; 2 for a bad command line, before anything is read.
-// With --check, as comparison tools give it: 0 when every program is right, 1 when one is
-// wrong, 2 for trouble.
+// it; with --keep-going, each faulty program so, and the rest run) or output could not be
+// written; 2 for a bad command line, before anything is read.  With --check, as comparison
+// tools give it: 0 when every program is right, 1 when one is wrong, 2 for trouble.
 
 #include "cases.hpp"
 #include "check.hpp"
