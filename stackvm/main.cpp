@@ -50,7 +50,7 @@ struct Session {
     explicit Session(const Options &given)
         : options(given), io(given.check ? 2 : 1),
           machine(given.rules, [this](char *buf, std::size_t size) {
-              return io.read(STDIN_FILENO, "", buf, size);
+              return io.read(STDIN_FILENO, "read error", buf, size);
           }) {}
 };
 
@@ -150,8 +150,10 @@ int open_file(const Session &s, const char *name, const char *what) {
 int check_programs(Session &s) {
     int fd = open_file(s, s.options.check, "the file of cases");
     const std::string name = file_name(s.options.check, '\0');
-    cases::Reader cases(
-        [&s, fd, &name](char *buf, std::size_t size) { return s.io.read(fd, name, buf, size); });
+    const std::string failure = "cannot read the file of cases " + file_name(s.options.check, '\'');
+    cases::Reader cases([&s, fd, &failure](char *buf, std::size_t size) {
+        return s.io.read(fd, failure, buf, size);
+    });
     check::Checker checker(s.machine, cases, [&s](const std::string &line) {
         s.io.put(line);
         s.io.put("\n", 1);

@@ -244,8 +244,11 @@ Options parse_arguments(int argc, char **argv) {
         case Opt::KEEP_GOING: options.keep_going = true; break;
         case Opt::CHECK:
             // The next argument is taken as FILE whatever it is: an option word or nothing is
-            // a FILE forgotten.
-            if (optarg[0] == '\0' || (optarg[0] == '-' && optarg[1] != '\0')) {
+            // a FILE forgotten, and "-" cannot be standard input, which holds the programs.
+            if (std::strcmp(optarg, "-") == 0)
+                usage_error("option '--check' needs the file of cases, found '-': standard "
+                            "input holds the programs");
+            if (optarg[0] == '\0' || optarg[0] == '-') {
                 std::int64_t x;
                 usage_error("option '--check' needs the file of cases, found " +
                             std::string(optarg[0] == '\0'          ? ""

@@ -69,7 +69,7 @@ void Streams::flush() {
     len_ = 0;
 }
 
-std::size_t Streams::read(int fd, const std::string &name, char *buf, std::size_t size) {
+std::size_t Streams::read(int fd, const std::string &failure, char *buf, std::size_t size) {
     flush();
     for (;;) {
         ssize_t n = ::read(fd, buf, size);
@@ -77,7 +77,7 @@ std::size_t Streams::read(int fd, const std::string &name, char *buf, std::size_
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             wait_for(fd, POLLIN);
         else if (errno != EINTR)
-            fail((name.empty() ? "" : name + ": ") + "read error: " + std::strerror(errno));
+            fail(failure + ": " + std::strerror(errno));
     }
 }
 

@@ -43,8 +43,8 @@ class Streams {
 
     // Reads at most `size` bytes of fd into buf; 0 at its end.  Everything written so far goes
     // out first, so that a process driving this one through pipes has every answer before we
-    // wait.  `name` names the file in the message of a failed read, if it is not standard input.
-    std::size_t read(int fd, const std::string &name, char *buf, std::size_t size);
+    // wait.  A failed read is trouble, with `failure` and the system's reason as its message.
+    std::size_t read(int fd, const std::string &failure, char *buf, std::size_t size);
 
     // Writes "stackvm: <message>" on standard error after all output so far; the run goes on.
     void tell(const std::string &message);

@@ -401,6 +401,15 @@ TEST_P(CheckRejected, AsTheProgramRejectsThem) {
 INSTANTIATE_TEST_SUITE_P(Table, CheckRejected, testing::ValuesIn(bad_inputs()),
                          [](const auto &row) { return row.param.name; });
 
+// A FILE that opens but cannot be read, such as a folder, is trouble, named as one that does not
+// open is.
+TEST(Check, UnreadableFileIsTrouble) {
+    RunResult r = run_stackvm({"--check", "/"}, "END\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "stackvm: cannot read the file of cases '/': Is a directory\n");
+    EXPECT_EQ(r.exit_code, 2);
+}
+
 TEST(Check, MissingFileIsTrouble) {
     RunResult r = run_stackvm({"--check", "/nonexistent/cases"}, "END\n");
     EXPECT_EQ(r.out, "");

@@ -242,6 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "stackvm: option '--check' needs the file of cases, found the X '-5'\n" +
                          try_help},
+        ArgumentCase{"CheckFileADash",
+                     {"--check", "-"},
+                     2,
+                     "",
+                     "stackvm: option '--check' needs the file of cases, found '-': standard "
+                     "input holds the programs\n" +
+                         try_help},
         ArgumentCase{"CheckWithKeepGoing",
                      {"--check", "cases.txt", "-k"},
                      2,

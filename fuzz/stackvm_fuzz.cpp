@@ -1,5 +1,5 @@
-// Fuzz target for the machine's reader and run: programs read in pieces the input chooses and
-// run as they are read must give the same results, faults and lines as the same programs read
+// Fuzz target for stackvm's reader and run of programs: programs read in pieces the input chooses
+// and run as they are read must give the same results, faults and lines as the same programs read
 // whole, decoded, and then run; run again from the text the machine keeps, at every x from 0
 // to 10, and traced at the first x, they must agree with that too.
 //

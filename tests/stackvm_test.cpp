@@ -14,7 +14,7 @@ std::string road_program() {
     return run_stackpoly(read_file(EXAMPLES_DIR "/road.in")).out;
 }
 
-TEST(Machine, RoadExampleGivesItsPointsValues) {
+TEST(Stackvm, RoadExampleGivesItsPointsValues) {
     RunResult r = run_stackvm({"0", "1", "2", "3", "4"}, road_program());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
@@ -22,7 +22,7 @@ TEST(Machine, RoadExampleGivesItsPointsValues) {
 }
 
 // Every command the trace shows, with the line numbers of the input and the stack after each.
-TEST(Machine, TraceOfTheRoadExampleMatchesItsFixture) {
+TEST(Stackvm, TraceOfTheRoadExampleMatchesItsFixture) {
     RunResult r = run_stackvm({"--trace", "3"}, road_program());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Line numbers of eight digits widen the line field for the whole of their program's trace, so
 // that its columns still line up.
-TEST(Machine, TraceColumnsPastLineTenMillion) {
+TEST(Stackvm, TraceColumnsPastLineTenMillion) {
     RunResult r = run_stackvm({"--trace", "1"}, std::string(9999998, '\n') + "NUM 1\nADD\nEND\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "program 1, x = 1\n"
@@ -461,7 +461,7 @@ std::string random_program(std::mt19937_64 &rng) {
 // and then running them gives: on random programs, now and then broken by random edits, at 1 to
 // 11 x, in both words, with and without exact division.  Each machine goes on after a faulty
 // program's END.
-TEST(Machine, RunningAsItReadsMatchesDecodingThenRunning) {
+TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
     for (int seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
@@ -516,7 +516,7 @@ TEST(Machine, RunningAsItReadsMatchesDecodingThenRunning) {
 
 // The reader asks for more input wherever a line is cut: fed one byte at a time, it reads the
 // same programs, and names the same line for a fault, as from whole text.
-TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
+TEST(Stackvm, ReadsTheSameWhereverItsInputIsCut) {
     std::string text = "\xEF\xBB\xBF\n" + road_program() +
                        "\nNUM 1234567890123\nADD\nEND\nDUP\nNUM " + std::string(40, '7') +
                        "\nEND\n";
@@ -556,7 +556,7 @@ TEST(Machine, ReadsTheSameWhereverItsInputIsCut) {
 
 // A stack that memory cannot hold ends the run with a fault, not an abort, after the results
 // of the programs before it.
-TEST(Machine, StackBeyondMemoryIsAFault) {
+TEST(Stackvm, StackBeyondMemoryIsAFault) {
     if (UNDER_ADDRESS_SANITIZER)
         GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
     std::string input = "DUP\nADD\nEND\n";
@@ -581,7 +581,7 @@ TEST(Machine, StackBeyondMemoryIsAFault) {
 // Seeded random byte edits of valid programs never crash or hang stackvm: it ends with a
 // whole line of results for each program it ran, and with one fault line exactly when it
 // fails.
-TEST(Machine, EditedProgramsEndCleanly) {
+TEST(Stackvm, EditedProgramsEndCleanly) {
     const std::string programs =
         run_stackpoly("2 1 5 3 -7\n1 4 9\n5 0 1 7 2 8 3 9 4 10 5\n0\n").out;
     const std::string bytes = {'D', 'U', 'P', 'N', 'M', 'E', ' ', '\n', '0', '9', '-', '\0'};
@@ -616,7 +616,7 @@ TEST(Machine, EditedProgramsEndCleanly) {
 }
 
 // A process driving both tools through pipes gets each case's results before it sends more.
-TEST(Machine, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
+TEST(Stackvm, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
     Child program = spawn_stackpoly();
     Invocation how;
     how.path = STACKVM_PATH;
