@@ -178,6 +178,11 @@ std::string usage() {
     std::exit(0);
 }
 
+// An argument in single quotes for a message, escaped and cut as words are quoted.
+std::string quoted(const char *arg) {
+    return text::quote(arg, std::strlen(arg), '\'');
+}
+
 // Reports a bad command line and exits with status 2, having read nothing.
 [[noreturn]] void usage_error(const std::string &message) {
     die(message + "\nTry 'stackvm --help'.", 2);
@@ -192,10 +197,6 @@ bool parse_integer(const std::string &text, std::int64_t &value) {
 }
 
 } // namespace
-
-std::string quoted(const char *arg) {
-    return text::quote(arg, std::strlen(arg), '\'');
-}
 
 Options parse_arguments(int argc, char **argv) {
     Options options;

@@ -25,7 +25,4 @@ struct Options {
 // bad command line ends the run with a usage hint and exit status 2, having read nothing.
 Options parse_arguments(int argc, char **argv);
 
-// An argument in single quotes for a message, escaped and cut as words are quoted.
-std::string quoted(const char *arg);
-
 } // namespace tool
