@@ -6,6 +6,7 @@
 
 #include "cases.hpp"
 #include "machine.hpp"
+#include "tally.hpp"
 
 #include <array>
 #include <cstdint>
@@ -15,16 +16,6 @@
 #include <string>
 
 namespace check {
-
-// What a check found, counted for the summary line.
-struct Tally {
-    std::uint64_t programs = 0;      // programs read
-    std::uint64_t wrong = 0;         // programs paired with a case and wrong, or faulty text
-    std::uint64_t lone_cases = 0;    // cases without a program
-    std::uint64_t lone_programs = 0; // programs without a case
-
-    bool all_right() const { return wrong == 0 && lone_cases == 0 && lone_programs == 0; }
-};
 
 class Checker {
   public:

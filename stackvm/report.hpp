@@ -2,8 +2,8 @@
 // program, the lines of a trace, the messages of faulty programs, and the report of --check.
 #pragma once
 
-#include "check.hpp"
 #include "machine.hpp"
+#include "tally.hpp"
 
 #include <cstddef>
 #include <cstdint>
