@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Builds the packages with cpack and checks them: the .deb holds both tools and both manual
-# pages under /usr, the .tar.gz right under its top folder; the .deb, unpacked into a scratch
-# root, runs the example; its changelog is of this version; and lintian has no error or
-# warning for it.  Without lintian the test fails: skipped, it would leave the .deb unchecked
-# on a passing suite.
-# Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION   (exit 77: skipped, no dpkg-deb)
+# Builds the packages with cpack and checks them.  Without CHECK, or with CHECK "contents": the
+# .deb holds both tools and all manual pages under /usr, the .tar.gz right under its top folder;
+# the .deb, unpacked into a scratch root, runs the example; its changelog is of this version.
+# With CHECK "lintian": lintian has no error or warning for the .deb.  A missing dpkg-deb or
+# lintian skips the check (see optional.sh), and fails it under CI=true.
+# Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION [contents|lintian]
 set -euo pipefail
-build=$1 source=$2 version=$3
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb is missing: skipped"; exit 77; }
+build=$1 source=$2 version=$3 check=${4:-contents}
+. "$(dirname "$0")/optional.sh"
+need dpkg-deb dpkg "the packages cannot be built"
+[ "$check" = lintian ] && need lintian lintian "the .deb cannot be checked"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [ "$check" = lintian ]; then
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >/dev/null)
+  deb=$(ls "$work"/*.deb)
+  # lintian prints a line starting with E: for each error and W: for each warning; with
+  # --fail-on none it exits non-zero only when it cannot run.
+  status=0
+  report=$(lintian --fail-on none "$deb" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || { echo "lintian could not check the .deb:"; echo "$report"; exit 1; }
+  if grep -E '^[EW]: ' <<<"$report"; then
+    echo "lintian finds the errors and warnings above in the .deb"
+    exit 1
+  fi
+  echo "lintian finds no error or warning in $(basename "$deb")"
+  exit 0
+fi
+
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null)
 deb=$(ls "$work"/*.deb)
 tgz=$(ls "$work"/*.tar.gz)
@@ -26,7 +45,8 @@ expect() { # LISTING FOLDER NAME...: each FOLDER/NAME is a line of the listing
     }
   done
 }
-wanted=(bin/stackpoly bin/stackvm share/man/man1/stackpoly.1.gz share/man/man1/stackvm.1.gz)
+wanted=(bin/stackpoly bin/stackvm share/man/man1/stackpoly.1.gz share/man/man1/stackvm.1.gz
+  share/doc/stackpoly/examples/road.in)
 expect "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" ./usr "${wanted[@]}"
 expect "$(tar -tzf "$tgz")" "$(basename "$tgz" .tar.gz)" "${wanted[@]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
@@ -41,18 +61,4 @@ latest=$(gzip -dc "$root/usr/share/doc/stackpoly/changelog.gz" | sed -n 1p)
   echo "the changelog's latest entry is not $version: $latest"
   exit 1
 }
-
-# lintian prints a line starting with E: for each error and W: for each warning; with
-# --fail-on none it exits non-zero only when it cannot run.
-command -v lintian >/dev/null || {
-  echo "lintian is missing, so the .deb cannot be checked: install it (apt-get install -y lintian)"
-  exit 1
-}
-status=0
-report=$(lintian --fail-on none "$deb" 2>&1) || status=$?
-[ "$status" -eq 0 ] || { echo "lintian could not check the .deb:"; echo "$report"; exit 1; }
-if grep -E '^[EW]: ' <<<"$report"; then
-  echo "lintian finds the errors and warnings above in the .deb"
-  exit 1
-fi
-echo "both packages hold both tools and manual pages; the .deb runs the example and passes lintian"
+echo "both packages hold both tools and manual pages, and the .deb runs the example"
