@@ -171,6 +171,29 @@ int check_programs(Session &s) {
 
 } // namespace
 
+// Runs or traces, as `next` does, only the program that --program picks: passes over those
+// before it at one x, writing nothing for them, and reads no further than its end.  An input
+// that ends before it is an error.
+void run_one(Session &s, bool (*next)(Session &)) {
+    const std::int64_t x = 0;
+    bool more = true;
+    for (s.count = 1; more && s.count < s.options.program; ++s.count) {
+        try {
+            more = s.machine.run_next(&x, 1, s.program, s.outcome);
+        } catch (const machine::Fault &) {
+            // A program at fault is one program all the same.
+        }
+    }
+    if (more && next(s)) return;
+    const std::uint64_t held = s.count - 1;
+    s.io.flush();
+    tool::die("no program " + std::to_string(s.options.program) + ": the input holds " +
+                  (held == 0
+                       ? std::string("no program")
+                       : "only " + std::to_string(held) + (held == 1 ? " program" : " programs")),
+              1);
+}
+
 // Reads programs until the input ends, and runs, traces or checks each.
 int main(int argc, char **argv) {
     const Options options = tool::parse_arguments(argc, argv);
@@ -180,8 +203,11 @@ int main(int argc, char **argv) {
         status = check_programs(session);
     } else {
         bool (*next)(Session &) = options.trace ? trace_program : run_program;
-        while (++session.count, next(session)) {
-        }
+        if (options.program != 0)
+            run_one(session, next);
+        else
+            while (++session.count, next(session)) {
+            }
         status = session.faulted ? 1 : 0;
     }
     session.io.flush();

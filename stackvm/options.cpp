@@ -12,6 +12,7 @@
 #include <getopt.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #ifndef STACKPOLY_VERSION
@@ -24,7 +25,7 @@ namespace {
 
 // The options, in the order --help lists them.  What the tool does with each is its case in
 // parse_arguments.
-enum class Opt { BITS, EXACT, NO_EXACT, KEEP_GOING, CHECK, TRACE, STATS, HELP, VERSION };
+enum class Opt { BITS, EXACT, NO_EXACT, KEEP_GOING, PROGRAM, CHECK, TRACE, STATS, HELP, VERSION };
 
 // One option: its long name, its letter ('\0': none), the value it takes as --help names it
 // (null: none), what the message of a missing value says it needs, and its help, in lines
@@ -50,13 +51,17 @@ constexpr Row ROWS[] = {
      "after a faulty program, report it and go on with the next;\n"
      "its line shows '?' for each X where it faulted, and the exit\n"
      "status is 1 at the end"},
+    {Opt::PROGRAM, "program", 'p', "K", "a program number from 1",
+     "run only the K-th program of the input, numbered as messages\n"
+     "and --check number them, and read no further"},
     {Opt::CHECK, "check", '\0', "FILE", "the file of cases",
      "pair the K-th program with the K-th case of FILE (cases as\n"
      "'stackpoly' reads them), run it at the case's five points, and\n"
-     "write a line for each point where it is wrong; where programs\n"
-     "and cases slip apart, name the program or case left without\n"
-     "its pair and pair the rest again; end with a line that counts\n"
-     "what was wrong; nothing if all is right"},
+     "write a line for each thing wrong: a point where it gives\n"
+     "another value or faults, a fault of its text, or a program or\n"
+     "case left without its pair where the two slip apart (the rest\n"
+     "are paired again); end with a line that counts what was wrong;\n"
+     "nothing if all is right"},
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
      "instead of the results, write every command executed: its\n"
      "input line, the command and the stack after it, bottom to top"},
@@ -158,7 +163,9 @@ std::string usage() {
         }
     }
     return text + "A long option's value follows it, or is joined to it by '=' (--bits=32).  X is\n"
-                  "a signed 64-bit decimal integer, negative or not; '--' ends the options.\n"
+                  "a signed 64-bit decimal integer, negative or not, or a range FIRST..LAST of\n"
+                  "them (0..10 is the X 0 to 10); '--' ends the options.  Options are read in\n"
+                  "order: a bad one before --help is reported instead.\n"
                   "\n"
                   "Exit status: 0 if every program ran; 1 if one faulted (one line on standard\n"
                   "error names its program, its input line and the reason, after the results of\n"
@@ -189,11 +196,44 @@ std::string quoted(const char *arg) {
 }
 
 // Reads a signed decimal integer: an optional sign and digits, in int64_t.
-bool parse_integer(const std::string &text, std::int64_t &value) {
-    const char *s = text.c_str(), *end = s + text.size();
-    if (*s == '+' && s[1] != '-') ++s;
+bool parse_integer(std::string_view text, std::int64_t &value) {
+    const char *s = text.data(), *end = s + text.size();
+    if (s != end && *s == '+' && (s + 1 == end || s[1] != '-')) ++s;
     auto [ptr, ec] = std::from_chars(s, end, value);
     return ec == std::errc() && ptr == end && s != end;
+}
+
+// The most X a run takes, ranges included: the stack holds a row of this many values a level.
+constexpr std::uint64_t MOST_X = 1 << 20;
+
+// Appends the X that one argument names: a signed 64-bit integer, or a range FIRST..LAST of
+// them, in order.  A bad one is a usage error that names it.
+void add_x(const char *arg, std::vector<std::int64_t> &xs) {
+    const std::string_view text(arg);
+    std::int64_t first = 0, last = 0;
+    const std::size_t dots = text.find("..", 1);
+    if (dots == std::string_view::npos) {
+        if (!parse_integer(text, first))
+            usage_error("invalid X " + quoted(arg) +
+                        " (a signed 64-bit decimal integer, or a range of them such as 0..10; "
+                        "programs are read from standard input: stackvm X... < FILE)");
+        xs.push_back(first);
+        return;
+    }
+    if (!parse_integer(text.substr(0, dots), first) || !parse_integer(text.substr(dots + 2), last))
+        usage_error("invalid range " + quoted(arg) +
+                    " (from one signed 64-bit decimal integer to another, such as 0..10 or "
+                    "-5..-1)");
+    if (last < first) usage_error("invalid range " + quoted(arg) + ": its end is below its start");
+    const std::uint64_t count =
+        static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    if (count >= MOST_X || xs.size() + count >= MOST_X)
+        usage_error("range " + quoted(arg) + " takes the X past " + std::to_string(MOST_X) +
+                    ", the most a run takes");
+    for (std::int64_t x = first;; ++x) {
+        xs.push_back(x);
+        if (x == last) break;
+    }
 }
 
 } // namespace
@@ -243,6 +283,14 @@ Options parse_arguments(int argc, char **argv) {
         case Opt::EXACT: exact = true; break;
         case Opt::NO_EXACT: exact = false; break;
         case Opt::KEEP_GOING: options.keep_going = true; break;
+        case Opt::PROGRAM: {
+            std::int64_t k = 0;
+            if (optarg[0] < '0' || optarg[0] > '9' || !parse_integer(optarg, k) || k < 1)
+                usage_error("invalid program number " + quoted(optarg) +
+                            " for --program (a whole number from 1)");
+            options.program = static_cast<std::uint64_t>(k);
+            break;
+        }
         case Opt::CHECK:
             // The next argument is taken as FILE whatever it is: an option word or nothing is
             // a FILE forgotten, and "-" cannot be standard input, which holds the programs.
@@ -257,20 +305,16 @@ Options parse_arguments(int argc, char **argv) {
                                                                    : "the option ") +
                             quoted(optarg));
             }
+            if (options.check)
+                usage_error("option '--check' given twice: programs are checked against one "
+                            "file of cases");
             options.check = optarg;
             break;
         case Opt::TRACE: options.trace = true; break;
         case Opt::STATS: options.stats = true; break;
         }
     }
-    for (const char *arg : xs) {
-        std::int64_t x;
-        if (!parse_integer(arg, x))
-            usage_error("invalid X " + quoted(arg) +
-                        " (a signed 64-bit decimal integer; programs are read from standard "
-                        "input: stackvm X... < FILE)");
-        options.xs.push_back(x);
-    }
+    for (const char *arg : xs) add_x(arg, options.xs);
     options.rules.exact = exact.value_or(options.check != nullptr);
     if (options.check) {
         if (!options.xs.empty())
@@ -280,6 +324,9 @@ Options parse_arguments(int argc, char **argv) {
                         (options.trace ? "--trace" : "--stats") + ": it writes only what is wrong");
         if (options.keep_going)
             usage_error("--check does not go with --keep-going: it always goes on");
+        if (options.program != 0)
+            usage_error("--check does not go with --program: it pairs every program with its "
+                        "case");
         return options;
     }
     if (options.xs.empty()) usage_error("no X given: the values of x to run each program at");

@@ -14,15 +14,17 @@ struct Options {
     bool trace = false;
     bool stats = false;
     bool keep_going = false; // a faulty program is reported, and the next one runs
+    std::uint64_t program = 0; // the one program to run, from 1; 0: every program
     std::vector<std::int64_t> xs;
     const char *check = nullptr; // the file of cases to check the programs against
 };
 
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
 // --version (-V) answer at once, the first of them that comes; a long option's value follows
-// it or is joined to it by '='; "--" ends the options.  Every other argument is an X, in order,
-// wherever it stands: one that starts with '-' and a digit is a negative X, not an option.  A
-// bad command line ends the run with a usage hint and exit status 2, having read nothing.
+// it or is joined to it by '='; "--" ends the options.  Every other argument is an X, or a range
+// of them (FIRST..LAST), in order, wherever it stands: one that starts with '-' and a digit is a
+// negative X, not an option.  A bad command line ends the run with a usage hint and exit status
+// 2, having read nothing.
 Options parse_arguments(int argc, char **argv);
 
 } // namespace tool

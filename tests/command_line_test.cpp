@@ -2,6 +2,7 @@
 // non-blocking, and a regular file left after the terminating 0.
 #include "support.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <set>
@@ -30,7 +31,9 @@ void expect_answer(const char *tool, const ArgumentCase &row) {
         return text;
     };
     Invocation how;
-    how.path = std::string(tool) == "stackpoly" ? STACKPOLY_PATH : STACKVM_PATH;
+    how.path = std::string(tool) == "stackpoly" ? STACKPOLY_PATH
+               : std::string(tool) == "stackvm" ? STACKVM_PATH
+                                                : STACKPOLY_CASES_PATH;
     how.args = row.args;
     how.in = Stdin::File;
     RunResult r = run_tool(how, "1 0 7\n0\n");
@@ -45,7 +48,7 @@ void expect_answer(const char *tool, const ArgumentCase &row) {
     EXPECT_EQ(r.input_offset, 0);
 }
 
-// The conventions both tools keep, each row run against both with the same expectations: help
+// The conventions the tools keep, each row run against each with the same expectations: help
 // and version answer at once, the first of them that comes; short forms; unknown options.
 class BothTools : public testing::TestWithParam<std::tuple<const char *, ArgumentCase>> {};
 
@@ -59,7 +62,7 @@ const std::string try_help = "Try 'TOOL --help'.\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, BothTools,
     testing::Combine(
-        testing::Values("stackpoly", "stackvm"),
+        testing::Values("stackpoly", "stackvm", "stackpoly-cases"),
         testing::Values(
             ArgumentCase{"Help", {"--help"}, 0, usage, ""},
             ArgumentCase{"ShortHelp", {"-h"}, 0, usage, ""},
@@ -100,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "",
                          "TOOL: option '--help' doesn't allow an argument\n" + try_help})),
     [](const auto &row) {
-        return std::string(std::get<0>(row.param)) + "_" + std::get<1>(row.param).name;
+        std::string tool = std::get<0>(row.param);
+        tool.erase(std::remove(tool.begin(), tool.end(), '-'), tool.end());
+        return tool + "_" + std::get<1>(row.param).name;
     });
 
 class StackpolyArguments : public testing::TestWithParam<ArgumentCase> {};
@@ -149,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "stackpoly: unexpected argument '--help'" + not_read + try_help}),
     [](const auto &row) { return row.param.name; });
 
-const std::string x_wanted = "' (a signed 64-bit decimal integer; programs are read from standard "
-                             "input: stackvm X... < FILE)\n";
+const std::string x_wanted = "' (a signed 64-bit decimal integer, or a range of them such as "
+                             "0..10; programs are read from standard input: stackvm X... < FILE)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StackvmArguments,
@@ -255,6 +260,66 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "stackvm: --check does not go with --keep-going: it always goes on\n" +
                          try_help},
+        ArgumentCase{"RangeBackwards",
+                     {"5..3"},
+                     2,
+                     "",
+                     "stackvm: invalid range '5..3': its end is below its start\n" + try_help},
+        ArgumentCase{"RangeBeyond64Bits",
+                     {"0..9223372036854775808"},
+                     2,
+                     "",
+                     "stackvm: invalid range '0..9223372036854775808' (from one signed 64-bit "
+                     "decimal integer to another, such as 0..10 or -5..-1)\n" +
+                         try_help},
+        ArgumentCase{"RangeHalfGiven",
+                     {"3.."},
+                     2,
+                     "",
+                     "stackvm: invalid range '3..' (from one signed 64-bit decimal integer to "
+                     "another, such as 0..10 or -5..-1)\n" +
+                         try_help},
+        ArgumentCase{"RangeTooLong",
+                     {"1", "-9223372036854775808..9223372036854775807"},
+                     2,
+                     "",
+                     "stackvm: range '-9223372036854775808'... (41 bytes) takes the X past "
+                     "1048576, the most a run takes\n" +
+                         try_help},
+        ArgumentCase{"RangeBeyond32Bits",
+                     {"--bits=32", "2147483646..2147483648"},
+                     2,
+                     "",
+                     "stackvm: X 2147483648 does not fit in a 32-bit word (--bits 32)\n" +
+                         try_help},
+        ArgumentCase{"ProgramZero",
+                     {"--program", "0", "1"},
+                     2,
+                     "",
+                     "stackvm: invalid program number '0' for --program (a whole number from "
+                     "1)\n" +
+                         try_help},
+        ArgumentCase{"ProgramNotANumber",
+                     {"-p", "+2", "1"},
+                     2,
+                     "",
+                     "stackvm: invalid program number '+2' for --program (a whole number from "
+                     "1)\n" +
+                         try_help},
+        ArgumentCase{"CheckWithProgram",
+                     {"--check", "cases.txt", "-p", "2"},
+                     2,
+                     "",
+                     "stackvm: --check does not go with --program: it pairs every program with "
+                     "its case\n" +
+                         try_help},
+        ArgumentCase{"CheckTwice",
+                     {"--check=a", "--check=b"},
+                     2,
+                     "",
+                     "stackvm: option '--check' given twice: programs are checked against one "
+                     "file of cases\n" +
+                         try_help},
         ArgumentCase{"CheckWithoutFile",
                      {"--check"},
                      2,
@@ -288,10 +353,17 @@ TEST(Documents, HelpAndManualPageListTheSameOptions) {
         }
         return found;
     };
-    for (const char *tool : {"stackpoly", "stackvm"}) {
-        RunResult help = run_tool(
-            {std::string(tool) == "stackpoly" ? STACKPOLY_PATH : STACKVM_PATH, {"--help"}}, "");
+    const std::pair<const char *, const char *> tools[] = {
+        {"stackpoly", STACKPOLY_PATH},
+        {"stackvm", STACKVM_PATH},
+        {"stackpoly-cases", STACKPOLY_CASES_PATH}};
+    for (const auto &[tool, path] : tools) {
+        RunResult help = run_tool({path, {"--help"}}, "");
         std::string page = read_file(MAN_DIR "/" + std::string(tool) + ".1");
+        // The examples may show other tools' command lines.
+        std::size_t examples = page.find(".SH EXAMPLES");
+        if (examples != std::string::npos)
+            page.erase(examples, page.find(".SH", examples + 1) - examples);
         for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
             page.replace(at, 2, "-");
         EXPECT_EQ(options(help.out), options(page)) << tool;

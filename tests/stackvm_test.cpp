@@ -103,7 +103,35 @@ INSTANTIATE_TEST_SUITE_P(
                 }(),
                 "70005 | 140001 70001\n"},
         // Lines may end in CRLF, as a file passed through a Windows editor has them.
-        RunCase{"CrLfLines", {"2"}, "DUP\r\nADD\r\nEND\r\n\r\nNUM 1\r\nADD\r\nEND\r\n", "4\n3\n"}),
+        RunCase{"CrLfLines", {"2"}, "DUP\r\nADD\r\nEND\r\n\r\nNUM 1\r\nADD\r\nEND\r\n", "4\n3\n"},
+        // A range stands for each X from its start to its end, in order, among single X.
+        RunCase{"RangesAmongSingleX",
+                {"-2..0", "5", "7..8", "3..3"},
+                "DUP\nMUL\nEND\n",
+                "4 1 0 25 49 64 9\n"},
+        RunCase{"RangesAtTheEdgesOfTheWord",
+                {"9223372036854775806..9223372036854775807",
+                 "-9223372036854775808..-9223372036854775807"},
+                "END\n",
+                "9223372036854775806 9223372036854775807 -9223372036854775808 "
+                "-9223372036854775807\n"},
+        // --program runs one program, numbered as messages number them: a faulty program
+        // before it is one program, passed over silently.
+        RunCase{"ProgramPicked",
+                {"--program", "3", "1..2"},
+                "NOP\nEND\n\nEND\n\nDUP\nADD\nEND\n\nDUP\nMUL\nEND\n",
+                "2 4\n"},
+        RunCase{"ProgramPickedWithStats",
+                {"-p2", "--stats", "2"},
+                "END\n\nDUP\nADD\nEND\n",
+                "4 | 3 2\n"},
+        RunCase{"ProgramPickedAndTraced",
+                {"--trace", "-p", "2", "3"},
+                "END\n\nDUP\nADD\nEND\n",
+                "program 2, x = 3\n"
+                "      3  DUP                     3 3\n"
+                "      4  ADD                     6\n"
+                "      5  END                     6\n"}),
     [](const auto &row) { return row.param.name; });
 
 struct KeepGoingCase {
@@ -219,6 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
                   ok + "DUP\nNOP\nEND\n",
                   "4\n",
                   "program 2, line 6: unknown command \"NOP\""},
+        FaultCase{"ProgramPastTheEnd",
+                  {"--program", "3", "1"},
+                  ok + ok,
+                  "",
+                  "no program 3: the input holds only 2 programs"},
+        FaultCase{"ProgramOfNone",
+                  {"-p", "1", "1"},
+                  "\n",
+                  "",
+                  "no program 1: the input holds no program"},
+        FaultCase{"ProgramPickedFaults",
+                  {"-p", "2", "0", "2"},
+                  ok + "DUP\nDIV\nEND\n",
+                  "",
+                  "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
         FaultCase{
             "LowerCase", {"2"}, "dup\nEND\n", "", "program 1, line 1: unknown command \"dup\""},
         FaultCase{"TrailingBlank",
@@ -613,6 +656,20 @@ TEST(Stackvm, EditedProgramsEndCleanly) {
         }
         EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
     }
+}
+
+// --program reads no further than the end of the program it picks: it answers and ends while
+// the input is still open.
+TEST(Stackvm, ProgramPickedEndsWithoutWaitingForTheRest) {
+    Invocation how;
+    how.path = STACKVM_PATH;
+    how.args = {"--program", "2", "5"};
+    Child machine = spawn(how);
+    const std::string two = "DUP\nADD\nEND\n\nDUP\nMUL\nEND\n\n";
+    ASSERT_EQ(write(machine.in, two.data(), two.size()), static_cast<ssize_t>(two.size()));
+    EXPECT_EQ(read_until(machine.out, "\n", 10000), "25\n");
+    EXPECT_EQ(wait_child(machine), 0);
+    close(machine.in);
 }
 
 // A process driving both tools through pipes gets each case's results before it sends more.
