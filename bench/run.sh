@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark: builds Release and prints, as a Markdown table, for two seeded inputs of 1,000,000
-# cases (values over the whole 32-bit range; values one third large, one third small, one third
-# zero): the time stackpoly takes to write the programs into a pipe beside cat pushing the same
+# cases from stackpoly-cases (values over the whole 32-bit range; values one third large, one
+# third small, one third zero): the time stackpoly takes to write the programs into a pipe beside cat pushing the same
 # bytes, the time of the same cases run by stackvm at the end of the pipe, and checked by stackvm --check
-# against the cases, the time to /dev/null and to a file, the instructions per case and per
+# against the cases, the time to /dev/null and to a file, the time stackpoly-cases takes to write
+# the cases into a pipe, the instructions per case and per
 # program counted by callgrind (under --check without start-up), and the peak resident memory
 # of both tools.  Then, for stackvm alone: a long program before many short ones
 # against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
@@ -25,7 +26,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/de
 cmake --build "$build" -j2 >/dev/null
 stackpoly="$build/stackpoly"
 stackvm="$build/stackvm"
-gen="$build/bench/bench_gen"
+gen="$build/stackpoly-cases"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,10 +70,10 @@ ir_check_empty=$(collected "$stackvm" --check "$work/empty.in" </dev/null)
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
 echo "|---|---|---|"
 rows=()
-for kind in uniform mixed; do
-  "$gen" 1000000 1 "$kind" >"$work/large.in"
-  "$gen" 20000 2 "$kind" >"$work/medium.in"
-  "$gen" 1000 3 "$kind" >"$work/small.in"
+for kind in full mixed; do
+  "$gen" -n 1000000 -s 1 -y "$kind" >"$work/large.in"
+  "$gen" -n 20000 -s 2 -y "$kind" >"$work/medium.in"
+  "$gen" -n 1000 -s 3 -y "$kind" >"$work/small.in"
   for size in large medium small; do "$stackpoly" <"$work/$size.in" >"$work/$size.out"; done
   time_alternated \
     ours="'$stackpoly' <'$work/large.in' | cat >/dev/null" \
@@ -80,7 +81,8 @@ for kind in uniform mixed; do
     run="'$stackpoly' <'$work/large.in' | '$stackvm' 0 1 2 3 4 >/dev/null" \
     check="'$stackpoly' <'$work/large.in' | '$stackvm' --check '$work/large.in' >/dev/null" \
     null="'$stackpoly' <'$work/large.in' >/dev/null" \
-    file="'$stackpoly' <'$work/large.in' >'$work/file.out'"
+    file="'$stackpoly' <'$work/large.in' >'$work/file.out'" \
+    gen="'$gen' -n 1000000 -s 1 -y $kind | cat >/dev/null"
   ir_medium=$(collected "$stackpoly" <"$work/medium.in")
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
   ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
@@ -89,6 +91,7 @@ for kind in uniform mixed; do
   rows+=("The same run by \`stackvm 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times stackpoly alone")
   rows+=("The same checked by \`stackvm --check\` against the cases | $t_check s: $(ratio "$t_check" "$t_ours") times stackpoly alone")
   rows+=("1,000,000 cases to /dev/null, to a file | $t_null s, $t_file s")
+  rows+=("The cases written by \`stackpoly-cases\` into a pipe | $t_gen s: $(ratio "$t_gen" "$t_null") times stackpoly to /dev/null")
   rows+=("Instructions per case, stackpoly, 20,000 cases | $((ir_medium / 20000))")
   rows+=("Instructions per program, stackvm at 5 x, 20,000 programs | $((ir_run / 20000))")
   rows+=("Instructions per program, stackvm --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")

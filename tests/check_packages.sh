@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the packages with cpack and checks them.  Without CHECK, or with CHECK "contents": the
-# .deb holds both tools and all manual pages under /usr, the .tar.gz right under its top folder;
-# the .deb, unpacked into a scratch root, runs the example; its changelog is of this version.
-# With CHECK "lintian": lintian has no error or warning for the .deb.  A missing dpkg-deb or
+# .deb holds the three tools and their manual pages under /usr, the .tar.gz right under its top
+# folder; the .deb, unpacked into a scratch root, runs the example and checks generated cases;
+# its changelog is of this version.  With CHECK "lintian": lintian has no error or warning for the .deb.  A missing dpkg-deb or
 # lintian skips the check (see optional.sh), and fails it under CI=true.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION [contents|lintian]
 set -euo pipefail
@@ -45,7 +45,8 @@ expect() { # LISTING FOLDER NAME...: each FOLDER/NAME is a line of the listing
     }
   done
 }
-wanted=(bin/stackpoly bin/stackvm share/man/man1/stackpoly.1.gz share/man/man1/stackvm.1.gz
+wanted=(bin/stackpoly bin/stackvm bin/stackpoly-cases share/man/man1/stackpoly.1.gz
+  share/man/man1/stackvm.1.gz share/man/man1/stackpoly-cases.1.gz
   share/doc/stackpoly/examples/road.in)
 expect "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" ./usr "${wanted[@]}"
 expect "$(tar -tzf "$tgz")" "$(basename "$tgz" .tar.gz)" "${wanted[@]}"
@@ -55,10 +56,12 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 got=$("$root/usr/bin/stackpoly" <"$source/examples/road.in" | "$root/usr/bin/stackvm" 0 1 2 3 4)
 [ "$got" = "0 5 0 -7 0" ] || { echo "the packaged tools gave: $got"; exit 1; }
+"$root/usr/bin/stackpoly-cases" -n 100 >"$work/cases.in"
+"$root/usr/bin/stackpoly" <"$work/cases.in" | "$root/usr/bin/stackvm" --check "$work/cases.in"
 "$root/usr/bin/stackpoly" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
 latest=$(gzip -dc "$root/usr/share/doc/stackpoly/changelog.gz" | sed -n 1p)
 [[ $latest == "stackpoly ($version) "* ]] || {
   echo "the changelog's latest entry is not $version: $latest"
   exit 1
 }
-echo "both packages hold both tools and manual pages, and the .deb runs the example"
+echo "both packages hold the tools and manual pages, and the .deb runs the example"
