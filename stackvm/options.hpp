@@ -13,7 +13,7 @@ struct Options {
     machine::Rules rules;
     bool trace = false;
     bool stats = false;
-    bool keep_going = false; // a faulty program is reported, and the next one runs
+    bool keep_going = false;   // a faulty program is reported, and the next one runs
     std::uint64_t program = 0; // the one program to run, from 1; 0: every program
     std::vector<std::int64_t> xs;
     const char *check = nullptr; // the file of cases to check the programs against
