@@ -1,7 +1,8 @@
 // The page: reads the points, has stackpoly write the program and stackvm run, trace and check
 // it (both tools built from their C++ sources into tools.wasm, run through tools-runner.js), and
-// draws what they give.  The page computes only what the tools do not: the exact polynomial
-// through the five points, with BigInt fractions, for the curve and the table.
+// draws what they give.  The page computes only what the tools do not show: the five points of
+// each case, read from an input stackpoly has accepted and completed as it completes them, and
+// the exact polynomial through them, in BigInt fractions, for the curve and the table.
 'use strict';
 
 (function () {
@@ -429,7 +430,11 @@
     await showCase();
   });
   $('redraw').onclick = () => act(values);
-  for (const id of ['range-from', 'range-to']) $(id).onkeydown = (e) => e.key === 'Enter' && act(values);
+  for (const id of ['range-from', 'range-to']) {
+    $(id).onkeydown = (e) => {
+      if (e.key === 'Enter') act(values);
+    };
+  }
   $('trace-x').onchange = () => act(() => trace(0));
   $('step').onclick = () => act(async () => show(Math.min(view.step + 1, view.steps.length - 1)));
   $('step-back').onclick = () => act(async () => show(Math.max(view.step - 1, 0)));

@@ -80,6 +80,20 @@ const cases = [
     const ready = await tab.getAttribute('body', 'data-ready-ms');
     console.log(`ready ${ready} ms after navigation (${Date.now() - loaded} ms by the test's clock)`);
 
+    // Every control has a name, and the keyboard reaches each of them.
+    const unnamed = await tab.$$eval('input, select, textarea, button', (all) =>
+      all.filter((e) => !e.hidden && !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
+        .map((e) => e.id));
+    expect(unnamed.length === 0, `controls without a label: ${unnamed}`);
+    const reached = new Set();
+    for (let k = 0; k < 30; ++k) {
+      await tab.keyboard.press('Tab');
+      reached.add(await tab.evaluate(() => document.activeElement.id));
+    }
+    for (const id of ['points', 'make', 'link', 'range-from', 'range-to', 'redraw', 'trace', 'trace-x', 'step-back', 'step',
+      'programs-in', 'check'])
+      expect(reached.has(id), `the keyboard reaches #${id}`);
+
     const state = () => tab.getAttribute('body', 'data-state');
     // Runs an action in the page and waits for its end; its time.
     async function action(what) {
@@ -102,6 +116,8 @@ const cases = [
       const made = tool(stackpoly, [], input);
       const first = made.out.split(/(?<=END\n\n)/)[0];
       expect((await program()) === first, `${c.name}: the program is stackpoly's`);
+      const download = await tab.evaluate(() => fetch(document.getElementById('download').href).then((r) => r.text()));
+      expect(download === made.out, `${c.name}: the download holds every program`);
       expect((await tab.textContent('#message')).includes('right at'), `${c.name}: the check's verdict`);
       const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
       const want = tool(stackvm, ['-k', ...xs], first).out.trim().split(' ');
@@ -140,6 +156,22 @@ const cases = [
     const fault = tool(stackvm, ['--trace', '9223372036854775807'], first).err.trim().replace(/^stackvm: /, '');
     expect((await tab.textContent('#trace-where')).includes(fault), `the fault shown: ${fault}`);
     expect((await tab.$$('#program li.faulted')).length === 1, 'the faulting line marked');
+
+    // The whole 64-bit range: 201 x, the values stackvm gives there, ticks in powers of ten.
+    await tab.fill('#range-from', '-9223372036854775808');
+    await tab.fill('#range-to', '9223372036854775807');
+    await action(() => tab.click('#redraw'));
+    const wide = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+    const wideWant = tool(stackvm, ['-k', ...wide.map((r) => r[0])], first).out.trim().split(' ');
+    expect(wide.length === 201 && wide[0][0] === '-9223372036854775808' && wide[200][0] === '9223372036854775807',
+      'the range is sampled from end to end');
+    expect(JSON.stringify(wide.map((r) => (r[1] === '? (a fault)' ? '?' : r[1]))) === JSON.stringify(wideWant),
+      'the values over the whole range are stackvm\'s');
+    expect((await tab.$$eval('#plot .axes text', (t) => t.map((e) => e.textContent))).some((t) => /e18$/.test(t)),
+      'ticks in powers of ten');
+    await tab.fill('#range-from', '0');
+    await tab.fill('#range-to', '10');
+    await action(() => tab.press('#range-to', 'Enter'));
 
     // The pointer over the plot tells the value under it.
     await tab.hover('#plot');
