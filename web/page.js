@@ -60,7 +60,15 @@
     const first = lines.findIndex((line) => line.trim() !== '');
     if (first < 0) throw 'Type some points first: one "x y" a line.';
     if (lines[first].trim().split(/\s+/).length === 1) return text;
-    const count = lines.filter((line) => line.trim() !== '').length;
+    // Each line one point: two words (stackpoly judges them), or the 0 put after the last
+    // would be read as a y; and five at most, or the count put before them would be blamed.
+    let count = 0;
+    for (const [i, line] of lines.entries()) {
+      const words = line.trim().split(/\s+/).filter((w) => w !== '');
+      if (words.length === 0) continue;
+      if (words.length !== 2) throw `line ${i + 1}: expected one point "x y", found "${line.trim()}"`;
+      if (++count > 5) throw `line ${i + 1}: a sixth point; a case has at most five`;
+    }
     lines[first] = `${count} ${lines[first]}`;
     return `${lines.join('\n')}\n0\n`;
   }

@@ -184,6 +184,12 @@ const cases = [
     const bad = tool(stackpoly, [], asCases('1 5\n3 x')).err.trim();
     expect((await state()) === 'error' && (await tab.textContent('#message')) === bad, `the message ${bad}`);
     expect(bad.includes('line 2:'), 'the line as typed');
+    for (const [typed, message] of [['1 5\n\n3', 'line 3: expected one point "x y", found "3"'],
+      ['0 0\n1 1\n2 2\n3 3\n4 4\n5 5', 'line 6: a sixth point; a case has at most five']]) {
+      await tab.fill('#points', typed);
+      await action(() => tab.click('#make'));
+      expect((await state()) === 'error' && (await tab.textContent('#message')) === message, `the message ${message}`);
+    }
 
     // Pasted programs checked against the cases: the checker's own report.
     await tab.fill('#points', cases[3].typed);
