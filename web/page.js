@@ -93,6 +93,7 @@
   // Has stackpoly write the programs, stackvm check them, and shows the chosen case.
   async function make() {
     view.input = casesOf($('points').value);
+    $('report').textContent = ''; // a report of other cases
     const made = await run('stackpoly', [], view.input);
     if (made.status !== 0) {
       view.cases = [];
@@ -211,7 +212,8 @@
       exact: exact(points, x, 1n),
       point: points.find((p) => BigInt(p.x) === x),
     }));
-    view.fault = ran.err.trim();
+    // stackvm -k names the first x where the program faulted.
+    $('values-fault').textContent = ran.err.trim();
     const rows = view.values.map((v) => {
       const row = document.createElement('tr');
       const cells = [`${v.x}`, v.got === null ? '? (a fault)' : `${v.got}`, fraction(v.exact),

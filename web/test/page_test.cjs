@@ -167,6 +167,8 @@ const cases = [
       'the range is sampled from end to end');
     expect(JSON.stringify(wide.map((r) => (r[1] === '? (a fault)' ? '?' : r[1]))) === JSON.stringify(wideWant),
       'the values over the whole range are stackvm\'s');
+    const wideFault = tool(stackvm, ['-k', ...wide.map((r) => r[0])], first).err.trim();
+    expect(wideFault !== '' && (await tab.textContent('#values-fault')) === wideFault, `the fault named: ${wideFault}`);
     expect((await tab.$$eval('#plot .axes text', (t) => t.map((e) => e.textContent))).some((t) => /e18$/.test(t)),
       'ticks in powers of ten');
     await tab.fill('#range-from', '0');
