@@ -283,7 +283,7 @@
     [y0, y1] = [y0 - pad, y1 + pad];
     const sx = (x) => left + ((x - x0) / (x1 - x0)) * (W - left - right);
     const sy = (y) => top + ((y1 - y) / (y1 - y0)) * (H - top - bottom);
-    const parts = [];
+    const shapes = [];
     const axes = element('g', { class: 'axes' });
     for (const t of ticks(x0, x1, 10, true)) {
       axes.append(element('line', { x1: sx(t), x2: sx(t), y1: top, y2: H - bottom, class: 'grid' }));
@@ -294,8 +294,8 @@
       axes.append(element('text', { x: left - 6, y: sy(t) + 4, 'text-anchor': 'end' }, label(t)));
     }
     axes.append(element('text', { x: W - right, y: H - 6, 'text-anchor': 'end' }, 'x'));
-    parts.push(axes);
-    parts.push(element('path', {
+    shapes.push(axes);
+    shapes.push(element('path', {
       class: 'curve',
       d: curve.map(([x, y], i) => `${i ? 'L' : 'M'}${sx(x).toFixed(2)} ${sy(y).toFixed(2)}`).join(''),
     }));
@@ -304,18 +304,18 @@
       const mark = element('circle', { class: 'value', cx: sx(Number(v.x)), cy: sy(Number(v.got)), r: 3,
         'data-x': `${v.x}`, 'data-y': `${v.got}` });
       mark.append(element('title', {}, `x = ${v.x}: the program gives ${v.got}, exact ${fraction(v.exact)}`));
-      parts.push(mark);
+      shapes.push(mark);
     }
     for (const p of shown) {
       const mark = element('circle', { class: p.given ? 'point' : 'point completed', cx: sx(p.x), cy: sy(Number(p.y)),
         r: 6, 'data-x': `${p.x}`, 'data-y': `${p.y}` });
       mark.append(element('title', {}, `point (${p.x}, ${p.y})${p.given ? '' : ', added'}`));
-      parts.push(mark);
+      shapes.push(mark);
     }
     const pointer = element('g', { class: 'pointer', visibility: 'hidden' });
     pointer.append(element('line', { y1: top, y2: H - bottom }), element('text', { y: top + 12 }));
-    parts.push(pointer);
-    svg.replaceChildren(...parts);
+    shapes.push(pointer);
+    svg.replaceChildren(...shapes);
     // The value under the pointer: the nearest x at which the program ran.
     svg.onpointermove = (event) => {
       const box = svg.getBoundingClientRect();
