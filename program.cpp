@@ -131,7 +131,7 @@ static unsigned char in[CHUNK + 8];
 // Next unscanned byte of in[], and the end of the bytes read into it.
 static std::size_t in_pos, in_end;
 // Input line of the next unscanned byte, counting from 1.
-static unsigned long in_line = 1;
+static std::uint64_t in_line = 1;
 // Set once standard input has ended, so that it is not read again.
 static bool in_ended;
 
@@ -187,7 +187,7 @@ struct Token {
     bool number;        // the word is a whole decimal number, optionally signed
     bool negative;      // it starts with '-'
     std::uint64_t mag;  // its magnitude, held at MAG_CAP once larger
-    unsigned long line; // input line of the word, or of the end of input
+    std::uint64_t line; // input line of the word, or of the end of input
     std::uint64_t size; // its length in bytes
     char text[KEPT];    // its first bytes
 };

@@ -28,4 +28,6 @@ row() { # TOOL PACKAGE COMMAND...
 row groff groff-base sh "$tests/check_manuals.sh" "$source/man/stackpoly.1"
 row dpkg-deb dpkg bash "$tests/check_packages.sh" "$build" "$source" "$version"
 row lintian lintian bash "$tests/check_packages.sh" "$build" "$source" "$version" lintian
+row node nodejs bash "$source/web/test/run.sh" "$build/web/page" module /dev/null
+row chromium chromium bash "$source/web/test/run.sh" "$build/web/page" page /dev/null
 exit $status

@@ -1,0 +1,236 @@
+// The page in headless chromium (Debian's, driven by playwright-core): types points, makes the
+// program and holds it against native stackpoly; reads the values and the plot's marks against
+// native stackvm; steps the trace forwards and back, by buttons and keys, to a fault; shows a bad
+// input's message and a check's report as the tools give them; loads a shared link; and asks
+// for nothing beyond the page's own files.  Logs the time to ready and per case, and saves a
+// screenshot in the build folder.
+// Usage: node page_test.cjs STACKPOLY STACKVM BUILD_DIR PAGE_DIR
+'use strict';
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const [stackpoly, stackvm, build, page] = process.argv.slice(2).map((p) => path.resolve(p));
+
+function tool(file, args, input, cwd) {
+  const r = spawnSync(file, args, { input, cwd, encoding: 'latin1' });
+  return { status: r.status, out: r.stdout, err: r.stderr };
+}
+
+// The input the page gives stackpoly for what was typed: a case file as it is; points one a
+// line with their count before the first, on its line, and a 0 after.
+function asCases(typed) {
+  const lines = typed.split('\n');
+  if (lines[0].trim().split(/\s+/).length === 1) return typed;
+  return `${lines.length} ${typed}\n0\n`;
+}
+
+let failures = 0;
+function expect(ok, what) {
+  if (!ok) {
+    ++failures;
+    console.log(`FAIL: ${what}`);
+  }
+}
+
+// Serves the page's folder; every request is logged, and none may leave it.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const requested = [];
+const server = http.createServer((req, res) => {
+  requested.push(req.url);
+  const file = path.join(page, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/$/, '/index.html'));
+  if (!file.startsWith(page) || !fs.existsSync(file)) {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+  res.end(fs.readFileSync(file));
+});
+
+// The cases typed: points one a line, and a case file of two cases.
+const cases = [
+  { name: 'road', typed: '1 5\n3 -7' },
+  { name: 'five points at the edges', typed: '0 -2147483648\n10 2147483647\n5 1\n7 -1\n9 0' },
+  { name: 'between points the program truncates', typed: '0 1\n7 2\n8 3\n9 4\n10 5' },
+  { name: 'a case file of two cases', typed: '1\n4 9\n2 0 3\n10 -3\n0\n' },
+];
+
+(async () => {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'stackpoly-chromium-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  const elsewhere = [];
+  browser.on('request', (r) => r.url().startsWith(origin) || r.url().startsWith('blob:') || elsewhere.push(r.url()));
+  try {
+    const tab = await browser.newPage();
+    tab.on('pageerror', (e) => expect(false, `error in the page: ${e.message}`));
+    const loaded = Date.now();
+    await tab.goto(`${origin}/`);
+    await tab.waitForSelector('body[data-state="ready"]');
+    const ready = await tab.getAttribute('body', 'data-ready-ms');
+    console.log(`ready ${ready} ms after navigation (${Date.now() - loaded} ms by the test's clock)`);
+
+    // Every control has a name, and the keyboard reaches each of them.
+    const unnamed = await tab.$$eval('input, select, textarea, button', (all) =>
+      all.filter((e) => !e.hidden && !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
+        .map((e) => e.id));
+    expect(unnamed.length === 0, `controls without a label: ${unnamed}`);
+    const reached = new Set();
+    for (let k = 0; k < 30; ++k) {
+      await tab.keyboard.press('Tab');
+      reached.add(await tab.evaluate(() => document.activeElement.id));
+    }
+    for (const id of ['points', 'make', 'link', 'range-from', 'range-to', 'redraw', 'trace', 'trace-x', 'step-back', 'step',
+      'programs-in', 'check'])
+      expect(reached.has(id), `the keyboard reaches #${id}`);
+
+    const state = () => tab.getAttribute('body', 'data-state');
+    // Runs an action in the page and waits for its end; its time.
+    async function action(what) {
+      await tab.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      const start = Date.now();
+      await what();
+      await tab.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+      return Date.now() - start;
+    }
+    const program = () => tab.$$eval('#program li', (items) => items.map((i) => `${i.textContent}\n`).join('') + '\n');
+    const stack = () => tab.$$eval('#stack li', (items) => items.map((i) => i.textContent).reverse().join(' '));
+
+    for (const c of cases) {
+      await tab.fill('#points', c.typed);
+      const ms = await action(() => tab.click('#make'));
+      const ms_in_page = await tab.getAttribute('body', 'data-ms');
+      console.log(`${c.name}: program, values, check, plot and trace in ${ms_in_page} ms (${ms} ms by the test's clock)`);
+      expect((await state()) === 'done', `${c.name}: the state is done`);
+      const input = asCases(c.typed);
+      const made = tool(stackpoly, [], input);
+      const first = made.out.split(/(?<=END\n\n)/)[0];
+      expect((await program()) === first, `${c.name}: the program is stackpoly's`);
+      const download = await tab.evaluate(() => fetch(document.getElementById('download').href).then((r) => r.text()));
+      expect(download === made.out, `${c.name}: the download holds every program`);
+      expect((await tab.textContent('#message')).includes('right at'), `${c.name}: the check's verdict`);
+      const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
+      const want = tool(stackvm, ['-k', ...xs], first).out.trim().split(' ');
+      const got = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
+      expect(JSON.stringify(got) === JSON.stringify(want), `${c.name}: the values ${got} are stackvm's ${want}`);
+      const marks = await tab.$$eval('#plot circle.value', (m) => m.map((e) => e.getAttribute('data-y')));
+      expect(JSON.stringify(marks) === JSON.stringify(want), `${c.name}: a mark for each value`);
+      const points = await tab.$$eval('#plot circle.point', (m) => m.map((e) => `${e.getAttribute('data-x')} ${e.getAttribute('data-y')}`));
+      expect(points.length === 5, `${c.name}: five points marked, ${points}`);
+      for (const p of points) expect(want[Number(p.split(' ')[0])] === p.split(' ')[1], `${c.name}: the program passes through the point ${p}`);
+    }
+
+    // The trace of the last case's first program at x = 2, stepped by buttons and keys.
+    const first = (await program());
+    const steps = tool(stackvm, ['--trace', '2'], first).out.split('\n').slice(1, -1);
+    const stackAt = (k) => steps[k - 1].slice(32).trim();
+    await action(() => tab.click('#step'));
+    await action(() => tab.click('#step'));
+    await action(() => tab.click('#step'));
+    expect((await stack()) === stackAt(3), `after three steps the stack is ${stackAt(3)}`);
+    expect((await tab.getAttribute('#line-3', 'aria-current')) === 'step', 'line 3 is marked');
+    await action(() => tab.click('#step-back'));
+    expect((await stack()) === stackAt(2) && (await tab.getAttribute('#line-2', 'aria-current')) === 'step', 'one step back');
+    await tab.focus('#trace');
+    await action(() => tab.keyboard.press('End'));
+    expect((await stack()) === tool(stackvm, ['2'], first).out.trim(), 'End: the result alone');
+    expect(await tab.isDisabled('#step'), 'no step past the end');
+    await action(() => tab.keyboard.press('Home'));
+    expect((await stack()) === '2' && (await tab.isDisabled('#step-back')), 'Home: x alone');
+
+    // A fault: the trace at the largest x ends at the overflow that stackvm reports.
+    await tab.fill('#trace-x', '9223372036854775807');
+    await action(() => tab.press('#trace-x', 'Enter'));
+    await tab.focus('#trace');
+    await action(() => tab.keyboard.press('End'));
+    const fault = tool(stackvm, ['--trace', '9223372036854775807'], first).err.trim().replace(/^stackvm: /, '');
+    expect((await tab.textContent('#trace-where')).includes(fault), `the fault shown: ${fault}`);
+    expect((await tab.$$('#program li.faulted')).length === 1, 'the faulting line marked');
+
+    // The whole 64-bit range: 201 x, the values stackvm gives there, ticks in powers of ten.
+    await tab.fill('#range-from', '-9223372036854775808');
+    await tab.fill('#range-to', '9223372036854775807');
+    await action(() => tab.click('#redraw'));
+    const wide = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
+    const wideWant = tool(stackvm, ['-k', ...wide.map((r) => r[0])], first).out.trim().split(' ');
+    expect(wide.length === 201 && wide[0][0] === '-9223372036854775808' && wide[200][0] === '9223372036854775807',
+      'the range is sampled from end to end');
+    expect(JSON.stringify(wide.map((r) => (r[1] === '? (a fault)' ? '?' : r[1]))) === JSON.stringify(wideWant),
+      'the values over the whole range are stackvm\'s');
+    const wideFault = tool(stackvm, ['-k', ...wide.map((r) => r[0])], first).err.trim();
+    expect(wideFault !== '' && (await tab.textContent('#values-fault')) === wideFault, `the fault named: ${wideFault}`);
+    expect((await tab.$$eval('#plot .axes text', (t) => t.map((e) => e.textContent))).some((t) => /e18$/.test(t)),
+      'ticks in powers of ten');
+    await tab.fill('#range-from', '0');
+    await tab.fill('#range-to', '10');
+    await action(() => tab.press('#range-to', 'Enter'));
+
+    // The pointer over the plot tells the value under it.
+    await tab.hover('#plot');
+    const under = await tab.textContent('#plot .pointer text');
+    expect(under.startsWith('x = '), `the value under the pointer: ${under}`);
+
+    // A bad input: the tool's own message, naming the line as typed.
+    await tab.fill('#points', '1 5\n3 x');
+    await action(() => tab.click('#make'));
+    const bad = tool(stackpoly, [], asCases('1 5\n3 x')).err.trim();
+    expect((await state()) === 'error' && (await tab.textContent('#message')) === bad, `the message ${bad}`);
+    expect(bad.includes('line 2:'), 'the line as typed');
+    for (const [typed, message] of [['1 5\n\n3', 'line 3: expected one point "x y", found "3"'],
+      ['0 0\n1 1\n2 2\n3 3\n4 4\n5 5', 'line 6: a sixth point; a case has at most five']]) {
+      await tab.fill('#points', typed);
+      await action(() => tab.click('#make'));
+      expect((await state()) === 'error' && (await tab.textContent('#message')) === message, `the message ${message}`);
+    }
+
+    // Pasted programs checked against the cases: the checker's own report.
+    await tab.fill('#points', cases[3].typed);
+    await action(() => tab.click('#make'));
+    const all = tool(stackpoly, [], cases[3].typed).out;
+    const damaged = all.replace('NUM 9\nMUL', 'NUM 8\nMUL');
+    await tab.fill('#programs-in', damaged);
+    await action(() => tab.click('#check'));
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'stackpoly-check-'));
+    fs.writeFileSync(path.join(work, 'cases.txt'), cases[3].typed);
+    const report = tool(stackvm, ['--check', 'cases.txt'], damaged, work);
+    fs.rmSync(work, { recursive: true });
+    expect((await tab.textContent('#report')) === report.out.trim(), `the report:\n${report.out}`);
+
+    // A shared link: the points, the case, x and step come back in a new tab.
+    await tab.fill('#points', cases[2].typed);
+    await action(() => tab.click('#make'));
+    await tab.fill('#trace-x', '1');
+    await action(() => tab.press('#trace-x', 'Enter'));
+    for (let k = 0; k < 5; ++k) await action(() => tab.click('#step'));
+    const link = await tab.getAttribute('#link', 'href');
+    const shown = { program: await program(), stack: await stack(), where: await tab.textContent('#trace-where') };
+    await tab.screenshot({ path: path.join(build, 'page.png'), fullPage: true });
+    const other = await browser.newPage();
+    await other.goto(`${origin}/${link}`);
+    await other.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+    expect((await other.inputValue('#points')) === cases[2].typed, 'the link brings back the points');
+    expect((await other.textContent('#trace-where')) === shown.where, 'the link brings back x and the step');
+    expect((await other.$$eval('#stack li', (i) => i.map((e) => e.textContent).reverse().join(' '))) === shown.stack, 'and the stack');
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  expect(elsewhere.length === 0, `requests beyond the page's files: ${elsewhere}`);
+  console.log(`files requested: ${[...new Set(requested)].join(' ')}`);
+  console.log(failures === 0 ? 'the page passes' : `${failures} failures`);
+  process.exit(failures === 0 ? 0 : 1);
+})().catch((e) => {
+  console.log(`FAIL: ${e.stack}`);
+  process.exit(1);
+});
