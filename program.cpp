@@ -43,7 +43,8 @@
 #define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
 // Ends the run early with an exit status.  The fuzz target, which runs main over and over in
-// one process, defines it to return to itself instead.
+// one process, defines it to return to itself instead, and resets every file-scope variable
+// below before each run: a new one goes into its reset_program() too, as a test demands.
 #ifndef STACKPOLY_EXIT
 #define STACKPOLY_EXIT(status) std::exit(status)
 #endif
