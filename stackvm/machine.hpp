@@ -178,15 +178,13 @@ class Machine {
 
     const Rules &rules() const { return rules_; }
 
-    // Reads the next program and runs each of its commands at xs[0..n) as soon as it is
-    // decoded and checked; false when the input holds no more programs.  Throws Fault for a
-    // fault of the program's text: a line that is not a command, a command that finds too few
-    // values on the stack, END without exactly one, input that ends inside the program (or
-    // inside a line of it), or a stack too deep for memory.  The faulty program ends at its END
-    // line or at the first empty line, whichever comes first, and the next call starts there.
-    // The faults of arithmetic never stop the program: each x keeps its first in `outcome`.
-    // Asks the source for more only when no whole line is left, so a driving process gets
-    // every answer before the machine waits.  `program` receives all but the code.
+    // Reads the next program and runs each command at xs[0..n) as soon as it is decoded and
+    // checked; false when no program is left.  Throws Fault for a fault of the program's text
+    // (a line that is not a command, too few values on the stack or more than one at END,
+    // input that ends inside the program, a stack beyond memory); the next call starts after
+    // the faulty program's END or first empty line.  Each x keeps its first fault of arithmetic
+    // in `outcome`.  The source is asked for more only when no whole line is left.  `program`
+    // receives all but the code.
     bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
 
     // Runs the program that the last call of run_next read, whole and without a fault of its
