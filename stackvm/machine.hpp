@@ -39,9 +39,9 @@ struct Command {
 //     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>, as
 //     the reader folds a NUM before it into it;
 //   - if it computes, its case in compute(), the one arithmetic of each operation, there, and
-//     in tests/stackvm_test.cpp a row of the faults at the edges of the word for each operand
-//     it cannot compute (as the smallest value DIV -1); the random runs there take up every
-//     arithmetic command by themselves;
+//     in tests/stackvm_test.cpp rows for its operands at the edges of the word, where C++'s own
+//     arithmetic traps or overflows (as the smallest value DIV -1); the random runs there take
+//     up every arithmetic command by themselves;
 //   - its line in the table of commands of the README's section on stackvm, and in the list
 //     of commands of man/stackvm.1; a test holds both, and --help, to this table.
 // RowOf below names each Op that lacks its row here, and every switch over Op names each
