@@ -60,7 +60,7 @@ inline constexpr Command commands[] = {
      "end the program, which must then hold exactly one value: the result"},
 };
 
-// Whether op is a value that Op names.  The compiler names this function after its argument:
+// Whether op is a value that Op names.  g++ and clang name this function after its argument:
 // a named value by its name, any other as a number cast to Op, "(machine::Op)9".
 template <Op op>
 constexpr bool named() {
@@ -72,8 +72,8 @@ constexpr bool named() {
 static_assert(named<Op::END>() && !named<static_cast<Op>(255)>(),
               "this compiler names the values of Op in another way");
 
-// Compiled for each operation; where op has no row of its own in its place in `commands`, the
-// build fails with a message that names op.
+// Instantiated for each operation by count_ops(): where op has no row of its own in its place
+// in `commands`, the build fails with a message that names op.
 template <Op op>
 struct RowOf {
     static constexpr std::size_t i = static_cast<std::size_t>(op);
@@ -82,8 +82,8 @@ struct RowOf {
     static constexpr bool found = true;
 };
 
-// The number of operations, from the first value of Op, 0, up to the first that Op does not
-// name; each is checked for its row on the way.
+// The number of operations: the values of Op from 0 up to the first that it does not name,
+// each checked for its row on the way.
 template <std::size_t i = 0>
 constexpr std::size_t count_ops() {
     if constexpr (named<static_cast<Op>(i)>())
