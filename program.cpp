@@ -43,7 +43,8 @@
 #define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
 // Ends the run early with an exit status.  The fuzz target, which runs main over and over in
-// one process, defines it to return to itself instead.
+// one process, defines it to return to itself instead, and resets every file-scope variable
+// below before each run: a new one goes into its reset_program() too, as a test demands.
 #ifndef STACKPOLY_EXIT
 #define STACKPOLY_EXIT(status) std::exit(status)
 #endif
@@ -168,7 +169,7 @@ static int peek_byte() {
 }
 
 // Marks the bytes that separate numbers: space, tab, newline, vertical tab, form feed, CR.  One
-// load tells; measured against two comparisons: 39 instructions a case fewer.
+// load tells, in fewer instructions than two comparisons.
 static constexpr auto is_space = [] {
     std::array<bool, 256> space{};
     for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) space[c] = true;
@@ -351,7 +352,7 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
     const unsigned char *start = s;
     if (want != Want::VALUE) {
         // A count or an x: one digit or two, unsigned; anything else, a sign included, is left
-        // to read_word.  Measured: 94 instructions a case fewer than the general scan below.
+        // to read_word.
         unsigned value = *s - 48u;
         if (value < 10u) {
             unsigned second = *++s - 48u;
@@ -463,7 +464,7 @@ static inline char *put_large(char *o, std::uint32_t mag) {
 
 // Copies a four-byte command line to o and returns the end.  Copied here, rather than in
 // place in f's switch, the lines of a run between two NUM lines are merged by GCC into 8- and
-// 16-byte stores; in place they took one store each.  Measured: 65 instructions a case fewer.
+// 16-byte stores; in place they took one store each.
 static inline char *put_line(char *o, const char (&text)[5]) {
     std::memcpy(o, text, 4);
     return o + 4;
@@ -522,8 +523,7 @@ static inline int dziel(int k) {
 // Prints one factor: turns the x on top of the stack into x - p[j].
 static inline void czyn(int j) {
     // Every x lies in 0..10.  Told so, the compiler drops f(NUM)'s test of the table's range
-    // and fetches each x's line from the table once for all five terms.  Measured: 149
-    // instructions a case fewer.
+    // and fetches each x's line from the table once for all five terms.
     ASSUME(p[j] >= 0 && p[j] <= 10);
     numb = p[j];
     f(NUM);

@@ -7,7 +7,9 @@
 #include "machine.hpp"
 #include "reference.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,19 +60,29 @@ int fuzz_fstat(int, struct stat *) {
 
 namespace {
 
+// Gives every file-scope variable of program.cpp the value it has when a process starts.  Each
+// one must be named here: a test (tests/check_fuzz_resets.sh) fails for one that is not.
+void reset_program() {
+    in[0] = 0; // the bytes after the sentinel are left as they were
+    in_pos = in_end = 0;
+    in_line = 1;
+    in_ended = false;
+    out[0] = 0; // no byte of out is read before it is written
+    out_len = 0;
+    word = Token{};
+    word_at = NOT_KEPT;
+    std::fill(std::begin(p), std::end(p), 0);
+    std::fill(std::begin(v), std::end(v), 0);
+    std::fill(std::begin(bylo), std::end(bylo), false);
+    numb = 0;
+}
+
 // Runs stackpoly on the input as a new process would; its exit status.
 int run(fuzz::Pieces &pieces) {
     input = &pieces;
     output.clear();
     error.clear();
-    in[0] = 0; // as in a new process; the bytes after the sentinel are left as they were
-    in_pos = in_end = 0;
-    in_line = 1;
-    in_ended = false;
-    out_len = 0;
-    word = Token{};
-    word_at = NOT_KEPT;
-    numb = 0;
+    reset_program();
     char name[] = "stackpoly";
     char *argv[] = {name, nullptr};
     try {

@@ -39,7 +39,7 @@ constexpr std::uint32_t slot_of(std::uint32_t word, std::uint32_t multiplier) {
 // A multiplier that gives every command a slot of its own, found when the machine is compiled:
 // a new command needs no new search.  The candidates are the odd multiples of the golden ratio
 // in 32 bits, which scatter the words as small multipliers do not: the search takes a few
-// steps where counting up odd numbers took 15,000, past clang's limit on constant evaluation.
+// steps, where counting up odd numbers went past clang's limit on constant evaluation.
 constexpr std::uint32_t MULTIPLIER = [] {
     static_assert(OPS <= 1u << SLOT_BITS, "more commands than slots");
     for (std::uint32_t k = 1;; ++k) {
@@ -366,9 +366,7 @@ template <typename Sink>
 // k (or -k) as its right operand, and steps past it; false when no such command follows.
 //
 // Every operand of a program from stackpoly is followed by one, or by INV and then one.  The
-// lines after a line that starts before ready_end are buffered.  Measured at 5 x: 6.2% fewer
-// instructions (8,436 a program, from 8,994) and 2.6% less time; with INV too, 2.6% fewer again
-// under --check on the bench's mixed input (7,806 a program, from 8,021).
+// lines after a line that starts before ready_end are buffered.
 template <typename Sink>
 [[gnu::always_inline]] inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
     if (at.s > at.ready_end) return false;

@@ -18,45 +18,91 @@ namespace machine {
 // The operations of the machine's language, one per command, in the order of `commands`.
 enum class Op : std::uint8_t { DUP, SWP, MUL, DIV, SUB, ADD, NUM, INV, END };
 
-// What the machine knows of a command: its operation, its name as a program writes it (three
-// letters), whether an operand follows the name after one space, how many values it needs on
-// the stack and by how many it changes their number.
+// What the machine knows of a command: its operation; its name as a program writes it (three
+// letters); the name --help gives the operand that follows the name after one space (null:
+// none); how many values it needs on the stack and by how many it changes their number; and
+// what --help says it does.
 struct Command {
     Op op;
     char name[4];
-    bool operand;
+    const char *operand;
     std::uint8_t needs;
     std::int8_t adds;
+    const char *help;
 };
 
 // Every command, one row each, in the order of Op.  The reader's lookup table, the names in
-// traces and messages, and the checks of the stack all come from here.  A new command is:
+// traces and messages, the checks of the stack and the commands stackvm --help lists all come
+// from here.  A new command is:
 //   - its Op above and its row here;
 //   - its case in the one switch over the operations, Run::step in run.hpp; a command that
-//     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>,
-//     as the reader folds a NUM before it into it;
-//   - if it computes, its case in compute(), the one arithmetic of each operation, there.
-// Every switch over Op names each operation, so the compiler names each one a new Op lacks.
-// END needs exactly one value, which the reader checks besides.
+//     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>, as
+//     the reader folds a NUM before it into it;
+//   - if it computes, its case in compute(), the one arithmetic of each operation, there, and
+//     in tests/stackvm_test.cpp rows for its operands at the edges of the word, where C++'s own
+//     arithmetic traps or overflows (as the smallest value DIV -1); the random runs there take
+//     up every arithmetic command by themselves;
+//   - its line in the table of commands of the README's section on stackvm, and in the list
+//     of commands of man/stackvm.1; a test holds both, and --help, to this table.
+// RowOf below names each Op that lacks its row here, and every switch over Op names each
+// operation, so the compiler names each one a new Op lacks.  END needs exactly one value,
+// which the reader checks besides.
 inline constexpr Command commands[] = {
-    {Op::DUP, "DUP", false, 1, +1}, {Op::SWP, "SWP", false, 2, 0},  {Op::MUL, "MUL", false, 2, -1},
-    {Op::DIV, "DIV", false, 2, -1}, {Op::SUB, "SUB", false, 2, -1}, {Op::ADD, "ADD", false, 2, -1},
-    {Op::NUM, "NUM", true, 0, +1},  {Op::INV, "INV", false, 1, 0},  {Op::END, "END", false, 1, 0},
+    {Op::DUP, "DUP", nullptr, 1, +1, "push a copy of the top value"},
+    {Op::SWP, "SWP", nullptr, 2, 0, "swap the two top values"},
+    {Op::MUL, "MUL", nullptr, 2, -1, "pop b (the top), then a; push a*b"},
+    {Op::DIV, "DIV", nullptr, 2, -1, "pop b, then a; push a/b, truncated toward zero"},
+    {Op::SUB, "SUB", nullptr, 2, -1, "pop b, then a; push a-b"},
+    {Op::ADD, "ADD", nullptr, 2, -1, "pop b, then a; push a+b"},
+    {Op::NUM, "NUM", "n", 0, +1, "push n (a decimal number without sign or leading zeros)"},
+    {Op::INV, "INV", nullptr, 1, 0, "negate the top value"},
+    {Op::END, "END", nullptr, 1, 0,
+     "end the program, which must then hold exactly one value: the result"},
 };
-// The number of commands, and of operations.
-inline constexpr std::size_t OPS = std::size(commands);
 
+// Whether op is a value that Op names.  g++ and clang name this function after its argument:
+// a named value by its name, any other as a number cast to Op, "(machine::Op)9".
+template <Op op>
+constexpr bool named() {
+    const char *value = __PRETTY_FUNCTION__;
+    for (const char *s = value; *s; ++s)
+        if (*s == '=') value = s + 2;
+    return *value != '(';
+}
+static_assert(named<Op::END>() && !named<static_cast<Op>(255)>(),
+              "this compiler names the values of Op in another way");
+
+// Instantiated for each operation by count_ops(): where op has no row of its own in its place
+// in `commands`, the build fails with a message that names op.
+template <Op op>
+struct RowOf {
+    static constexpr std::size_t i = static_cast<std::size_t>(op);
+    static_assert(i < std::size(commands) && commands[i].op == op,
+                  "an operation lacks its row in commands, in the order of Op");
+    static constexpr bool found = true;
+};
+
+// The number of operations: the values of Op from 0 up to the first that it does not name,
+// each checked for its row on the way.
+template <std::size_t i = 0>
+constexpr std::size_t count_ops() {
+    if constexpr (named<static_cast<Op>(i)>())
+        return RowOf<static_cast<Op>(i)>::found ? count_ops<i + 1>() : 0;
+    else
+        return i;
+}
+
+// The number of operations, and of commands.
+inline constexpr std::size_t OPS = count_ops();
+static_assert(std::size(commands) == OPS, "commands has more rows than Op has operations");
 static_assert(
     [] {
-        for (std::size_t i = 0; i < OPS; ++i) {
-            const Command &c = commands[i];
-            if (static_cast<std::size_t>(c.op) != i || c.name[3] != '\0') return false;
-            for (int k = 0; k < 3; ++k)
-                if (c.name[k] < 'A' || c.name[k] > 'Z') return false;
-        }
+        for (const Command &c : commands)
+            for (int k = 0; k < 4; ++k)
+                if (k < 3 ? c.name[k] < 'A' || c.name[k] > 'Z' : c.name[k] != '\0') return false;
         return true;
     }(),
-    "commands are listed in the order of Op, each named by three capital letters");
+    "every command is named by three capital letters");
 
 // The row of an operation.
 constexpr const Command &command(Op op) {
@@ -132,15 +178,13 @@ class Machine {
 
     const Rules &rules() const { return rules_; }
 
-    // Reads the next program and runs each of its commands at xs[0..n) as soon as it is
-    // decoded and checked; false when the input holds no more programs.  Throws Fault for a
-    // fault of the program's text: a line that is not a command, a command that finds too few
-    // values on the stack, END without exactly one, input that ends inside the program (or
-    // inside a line of it), or a stack too deep for memory.  The faulty program ends at its END
-    // line or at the first empty line, whichever comes first, and the next call starts there.
-    // The faults of arithmetic never stop the program: each x keeps its first in `outcome`.
-    // Asks the source for more only when no whole line is left, so a driving process gets
-    // every answer before the machine waits.  `program` receives all but the code.
+    // Reads the next program and runs each command at xs[0..n) as soon as it is decoded and
+    // checked; false when no program is left.  Throws Fault for a fault of the program's text
+    // (a line that is not a command, too few values on the stack or more than one at END,
+    // input that ends inside the program, a stack beyond memory); the next call starts after
+    // the faulty program's END or first empty line.  Each x keeps its first fault of arithmetic
+    // in `outcome`.  The source is asked for more only when no whole line is left.  `program`
+    // receives all but the code.
     bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
 
     // Runs the program that the last call of run_next read, whole and without a fault of its

@@ -4,6 +4,7 @@
 #include "streams.hpp"
 #include "text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -119,8 +120,8 @@ const Row *row_of(int c) {
     return nullptr;
 }
 
-// The text of --help: what comes before the options, each option from its row, and what comes
-// after.
+// The text of --help: each command from the machine's table, each option from its row, and the
+// text around them.
 std::string usage() {
     std::string text =
         "Usage: stackvm [OPTION]... X...\n"
@@ -131,18 +132,17 @@ std::string usage() {
         "\n"
         "Programs are written as 'stackpoly' writes them: one command per line, each\n"
         "program ended by END; empty lines may stand between programs, and lines may\n"
-        "end in CRLF.  The stack starts with X alone on it.\n"
-        "  NUM n    push n (a decimal number without sign or leading zeros)\n"
-        "  INV      negate the top value\n"
-        "  DUP      push a copy of the top value\n"
-        "  SWP      swap the two top values\n"
-        "  SUB MUL DIV ADD\n"
-        "           pop b (the top), then a; push a-b, a*b, a/b, a+b\n"
-        "  END      end the program, which must then hold exactly one value: the result\n"
-        "DIV truncates toward zero; at the five points of a program from 'stackpoly'\n"
-        "every division is exact.  Arithmetic is exact: a value outside the word is a\n"
-        "fault.\n"
-        "\n";
+        "end in CRLF.  The stack starts with X alone on it.\n";
+    constexpr std::size_t COMMAND_COLUMN = 11; // where the help of every command starts
+    for (const machine::Command &c : machine::commands) {
+        std::string names = std::string("  ") + c.name;
+        if (c.operand) names += std::string(" ") + c.operand;
+        names.resize(std::max(names.size() + 1, COMMAND_COLUMN), ' ');
+        text += names + c.help + '\n';
+    }
+    text += "At the five points of a program from 'stackpoly' every division is exact.\n"
+            "Arithmetic is exact: a value outside the word is a fault.\n"
+            "\n";
     text += "Options:\n";
     constexpr std::size_t COLUMN = 17; // where the help of every option starts
     for (const Row &row : ROWS) {

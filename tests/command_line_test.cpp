@@ -6,6 +6,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -368,6 +369,33 @@ TEST(Documents, HelpAndManualPageListTheSameOptions) {
             page.replace(at, 2, "-");
         EXPECT_EQ(options(help.out), options(page)) << tool;
     }
+}
+
+// Every command of the machine's table is in stackvm's --help with its operand, in the list of
+// commands of its manual page (a tag after .TP) and in a table of the README; --help, which
+// is made from the table, stays under 80 columns.
+TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
+    std::string help = run_tool({STACKVM_PATH, {"--help"}}, "").out;
+    std::string readme = read_file(README_PATH), tags;
+    std::istringstream page(read_file(MAN_DIR "/stackvm.1"));
+    for (std::string line, before; std::getline(page, line); before = line)
+        if (before == ".TP") tags += " " + line + " \n";
+    // Whether `text` holds `word` with no letter or digit on either side.
+    auto has_word = [](const std::string &text, const std::string &word) {
+        auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        for (std::size_t at = 1; (at = text.find(word, at)) != std::string::npos; ++at)
+            if (!letter(text[at - 1]) && !letter(text[at + word.size()])) return true;
+        return false;
+    };
+    for (const machine::Command &c : machine::commands) {
+        std::string name = c.name;
+        if (c.operand) name += std::string(" ") + c.operand;
+        EXPECT_NE(help.find("\n  " + name + "  "), std::string::npos) << name << " in --help";
+        EXPECT_TRUE(has_word(tags, c.name)) << name << " in the commands of stackvm.1";
+        EXPECT_NE(readme.find("| `" + name + "`"), std::string::npos) << name << " in README.md";
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
 // A descriptor left non-blocking says EAGAIN when its pipe is full or empty for a moment;

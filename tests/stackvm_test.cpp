@@ -424,6 +424,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "program 1, line 3: at x = -9223372036854775808: -9223372036854775808 DIV "
                   "-1 overflows a 64-bit word"},
+        // The smallest value by -1, on which C++'s own arithmetic traps (/ and %) or is undefined
+        // (* and unary -): in both words, with -1 folded into the command and from the stack.
+        FaultCase{"NegatingTheSmallest64",
+                  {"-9223372036854775808"},
+                  "INV\nEND\n",
+                  "",
+                  "program 1, line 1: at x = -9223372036854775808: INV of -9223372036854775808 "
+                  "overflows a 64-bit word"},
+        FaultCase{"DividingTheSmallest32ByMinusOneFromTheStack",
+                  {"--bits", "32", "-1"},
+                  "NUM 2147483647\nINV\nNUM 1\nSUB\nSWP\nDIV\nEND\n",
+                  "",
+                  "program 1, line 6: at x = -1: -2147483648 DIV -1 overflows a 32-bit word"},
+        FaultCase{"MultiplyingTheSmallestByMinusOne",
+                  {"-9223372036854775808"},
+                  "NUM 1\nINV\nMUL\nEND\n",
+                  "",
+                  "program 1, line 3: at x = -9223372036854775808: -9223372036854775808 MUL "
+                  "-1 overflows a 64-bit word"},
+        FaultCase{"MultiplyingMinusOneByTheSmallest32FromTheStack",
+                  {"--bits", "32", "-1"},
+                  "NUM 2147483647\nINV\nNUM 1\nSUB\nMUL\nEND\n",
+                  "",
+                  "program 1, line 5: at x = -1: -1 MUL -2147483648 overflows a 32-bit word"},
         FaultCase{"RemainderWhenExact",
                   {"--exact", "6", "7"},
                   "NUM 2\nDIV\nEND\n",
@@ -469,8 +493,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A random program that keeps its stack valid: 1 to 40 commands, now and then pushed deeper
 // than the machine's first room for a stack, with operands that reach past 32 bits and near
-// 64, so that its runs overflow, divide by zero and leave remainders.
-std::string random_program(std::mt19937_64 &rng) {
+// 64, the edges of the word and -1, so that its runs overflow, divide by zero and leave
+// remainders.  Its arithmetic is every arithmetic command of the machine's table.
+std::string random_program(std::mt19937_64 &rng, const machine::Rules &rules) {
     const char *const operands[] = {"0",
                                     "1",
                                     "2",
@@ -482,28 +507,37 @@ std::string random_program(std::mt19937_64 &rng) {
                                     "3037000500",
                                     "4294967296",
                                     "9223372036854775807"};
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    // Lines that push the smallest value of the word, its largest, and -1.
+    const std::string largest = "NUM " + std::to_string(rules.max()) + "\n";
+    const std::string edges[] = {largest + "INV\nNUM 1\nSUB\n", largest, "NUM 1\nINV\n"};
+    std::vector<std::string> arithmetic;
+    for (const machine::Command &c : machine::commands)
+        if (c.needs == 2 && c.adds == -1) arithmetic.push_back(std::string(c.name) + "\n");
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     std::string text;
     int depth = 1;
     if (pick(8) == 0)
-        for (int i = pick(40); i > 0; --i, ++depth) text += "DUP\n";
-    for (int i = 1 + pick(40); i > 0; --i) {
-        switch (pick(depth > 1 ? 8 : 3)) {
+        for (std::size_t i = pick(40); i > 0; --i, ++depth) text += "DUP\n";
+    for (std::size_t i = 1 + pick(40); i > 0; --i) {
+        switch (pick(depth > 1 ? 9 : 4)) {
         case 0: text += "NUM " + std::string(operands[pick(11)]) + "\n", ++depth; break;
         case 1: text += "DUP\n", ++depth; break;
         case 2: text += "INV\n"; break;
-        case 3: text += "SWP\n"; break;
-        default: text += std::string(&"ADDSUBMULDIV"[3 * pick(4)], 3) + "\n", --depth;
+        case 3: text += edges[pick(3)], ++depth; break;
+        case 4: text += "SWP\n"; break;
+        default: text += arithmetic[pick(arithmetic.size())], --depth;
         }
     }
-    for (; depth > 1; --depth) text += std::string(&"ADDSUBMULDIV"[3 * pick(4)], 3) + "\n";
+    for (; depth > 1; --depth) text += arithmetic[pick(arithmetic.size())];
     return text + "END\n";
 }
 
 // Every x, result and fault of running programs as they are read is what decoding them whole
 // and then running them gives: on random programs, now and then broken by random edits, at 1 to
-// 11 x, in both words, with and without exact division.  Each machine goes on after a faulty
-// program's END.
+// 11 x with the edges of the word among them, in both words, with and without exact division.
+// Each machine goes on after a faulty program's END.
 TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
     for (int seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -514,9 +548,12 @@ TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
         std::vector<std::int64_t> xs(std::uniform_int_distribution<std::size_t>(1, 11)(rng));
         for (std::int64_t &x : xs)
             x = std::uniform_int_distribution<std::int64_t>(-70000, 70000)(rng);
-        xs[0] = rules.max();
+        // The edges of the word among the x: the largest first and the smallest last, or the
+        // other way round.
+        xs.front() = seed % 4 < 2 ? rules.max() : rules.min();
+        if (xs.size() > 1) xs.back() = seed % 4 < 2 ? rules.min() : rules.max();
         std::string text;
-        for (int i = 0; i < 12; ++i) text += random_program(rng) + "\n";
+        for (int i = 0; i < 12; ++i) text += random_program(rng, rules) + "\n";
         if (seed % 4 == 0) edit_randomly(text, rng, "DUPNMEADSIV \n0139");
 
         machine::Machine streamed = text_machine(text, rules), kept = text_machine(text, rules);
