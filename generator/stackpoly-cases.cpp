@@ -11,9 +11,8 @@
 // Exit status: 0 when every case was written; 1 when the output could not be written; 2 for a
 // bad command line.
 
-#include "text.hpp"
+#include "option_table.hpp"
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -47,10 +46,7 @@ namespace {
     die(message + "\nTry 'stackpoly-cases --help'.", 2);
 }
 
-// An argument in single quotes for a message, escaped and cut as the other tools quote them.
-std::string quoted(const char *arg) {
-    return text::quote(arg, std::strlen(arg), '\'');
-}
+using option_table::quoted;
 
 // ---- Output ----
 
@@ -93,17 +89,7 @@ struct Options {
 // The options, in the order --help lists them.
 enum class Opt { COUNT, SEED, POINTS, VALUES, HELP, VERSION };
 
-// One option: its long name, its letter, the value it takes as --help names it (null: none),
-// what the messages about its value say it needs, and its help, in lines that --help indents
-// under one another.
-struct Row {
-    Opt opt;
-    const char *name;
-    char letter;
-    const char *value;
-    const char *needs;
-    const char *help;
-};
+using Row = option_table::Row<Opt>;
 
 constexpr Row ROWS[] = {
     {Opt::COUNT, "count", 'n', "N", "a whole number from 0", "write N cases (default 10)"},
@@ -120,44 +106,13 @@ constexpr Row ROWS[] = {
     {Opt::HELP, "help", 'h', nullptr, nullptr, "show this help and exit"},
     {Opt::VERSION, "version", 'V', nullptr, nullptr, "show the version and exit"},
 };
-constexpr std::size_t COUNT = std::size(ROWS);
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < COUNT; ++i)
-            if (static_cast<std::size_t>(ROWS[i].opt) != i ||
-                (ROWS[i].value == nullptr) != (ROWS[i].needs == nullptr))
-                return false;
-        return true;
-    }(),
-    "options are listed in the order of Opt, and one that takes a value says what it needs");
+static_assert(option_table::well_formed(ROWS),
+              "options are listed in the order of Opt, and one that takes a value says what it "
+              "needs");
 
-// getopt_long's table of long options, ended by a row of zeros.
-constexpr auto LONG_OPTIONS = [] {
-    std::array<option, COUNT + 1> options{};
-    for (std::size_t i = 0; i < COUNT; ++i)
-        options[i] = {ROWS[i].name, ROWS[i].value ? required_argument : no_argument, nullptr,
-                      ROWS[i].letter};
-    return options;
-}();
-
-// getopt_long's letters: ':' to tell a missing value from an unknown option, then each letter,
-// with ':' after one that takes a value.
-constexpr auto LETTERS = [] {
-    std::array<char, 2 * COUNT + 2> letters{':'};
-    std::size_t n = 1;
-    for (const Row &row : ROWS) {
-        letters[n++] = row.letter;
-        if (row.value) letters[n++] = ':';
-    }
-    return letters;
-}();
-
-// The row of an option's letter; null for none.
-const Row *row_of(int letter) {
-    for (const Row &row : ROWS)
-        if (row.letter == letter) return &row;
-    return nullptr;
-}
+// getopt_long's tables; the arguments that are no options are moved after those that are.
+constexpr auto LONG_OPTIONS = option_table::long_options(ROWS);
+constexpr auto LETTERS = option_table::letters(ROWS, false);
 
 // The text of --help.
 std::string usage() {
@@ -167,20 +122,7 @@ std::string usage() {
                        "point, with distinct x from 0 to 10 in a random order.\n"
                        "\n"
                        "Options:\n";
-    constexpr std::size_t COLUMN = 22; // where the help of every option starts
-    for (const Row &row : ROWS) {
-        std::string names = std::string("  -") + row.letter + ", --" + row.name;
-        if (row.value) names += std::string(" ") + row.value;
-        text += names + std::string(COLUMN - names.size(), ' ');
-        for (const char *help = row.help; *help;) {
-            const char *end = std::strchr(help, '\n');
-            if (!end) end = help + std::strlen(help);
-            if (help != row.help) text += std::string(COLUMN, ' ');
-            text.append(help, end);
-            text += '\n';
-            help = *end ? end + 1 : end;
-        }
-    }
+    text += option_table::help(ROWS, 22);
     return text + "\n"
                   "Exit status: 0 if every case was written; 1 if the output could not be\n"
                   "written; 2 for a bad command line.\n"
@@ -206,20 +148,8 @@ Options parse_arguments(int argc, char **argv) {
     opterr = 0; // the messages are ours, named "stackpoly-cases" whatever argv[0] is
     int c;
     while ((c = getopt_long(argc, argv, LETTERS.data(), LONG_OPTIONS.data(), nullptr)) != -1) {
-        const Row *row = row_of(c);
-        if (!row) {
-            const char *given = argv[optind - 1];
-            const Row *about = row_of(optopt);
-            if (c == ':')
-                usage_error(std::string("option '--") + about->name +
-                            "' needs a value: " + about->needs);
-            if (optopt == 0) usage_error("unrecognized option " + quoted(given));
-            if (given[1] == '-')
-                usage_error(std::string("option '--") + about->name +
-                            "' doesn't allow an argument");
-            const char letter[2] = {static_cast<char>(optopt), '\0'};
-            usage_error("invalid option -- " + quoted(letter));
-        }
+        const Row *row = option_table::row_of(ROWS, c);
+        if (!row) usage_error(option_table::mistake(ROWS, c, argv[optind - 1]));
         // A value the option does not take.
         auto invalid = [&] {
             usage_error("invalid value " + quoted(optarg) + " for --" + row->name + " (" +

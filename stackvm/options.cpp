@@ -1,8 +1,8 @@
 // stackvm's command line.
 #include "options.hpp"
 
+#include "option_table.hpp"
 #include "streams.hpp"
-#include "text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -28,17 +28,7 @@ namespace {
 // parse_arguments.
 enum class Opt { BITS, EXACT, NO_EXACT, KEEP_GOING, PROGRAM, CHECK, TRACE, STATS, HELP, VERSION };
 
-// One option: its long name, its letter ('\0': none), the value it takes as --help names it
-// (null: none), what the message of a missing value says it needs, and its help, in lines
-// that --help indents under one another.
-struct Row {
-    Opt opt;
-    const char *name;
-    char letter;
-    const char *value;
-    const char *needs;
-    const char *help;
-};
+using Row = option_table::Row<Opt>;
 
 constexpr Row ROWS[] = {
     {Opt::BITS, "bits", '\0', "N", "32 or 64", "words of N bits, 32 or 64 (default 64)"},
@@ -72,53 +62,13 @@ constexpr Row ROWS[] = {
     {Opt::HELP, "help", 'h', nullptr, nullptr, "show this help and exit"},
     {Opt::VERSION, "version", 'V', nullptr, nullptr, "show the version and exit"},
 };
-constexpr std::size_t COUNT = std::size(ROWS);
+static_assert(option_table::well_formed(ROWS),
+              "options are listed in the order of Opt, and one that takes a value says what it "
+              "needs");
 
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < COUNT; ++i)
-            if (static_cast<std::size_t>(ROWS[i].opt) != i ||
-                (ROWS[i].value == nullptr) != (ROWS[i].needs == nullptr))
-                return false;
-        return true;
-    }(),
-    "options are listed in the order of Opt, and one that takes a value says what it needs");
-
-// What getopt_long returns for the option of row i: its letter, or 256 and i for one that has
-// none, so that it is told apart from every letter.
-constexpr int code(std::size_t i) {
-    return ROWS[i].letter != '\0' ? ROWS[i].letter : 256 + static_cast<int>(i);
-}
-
-// getopt_long's table of long options, ended by a row of zeros.
-constexpr auto LONG_OPTIONS = [] {
-    std::array<option, COUNT + 1> options{};
-    for (std::size_t i = 0; i < COUNT; ++i)
-        options[i] = {ROWS[i].name, ROWS[i].value ? required_argument : no_argument, nullptr,
-                      code(i)};
-    return options;
-}();
-
-// getopt_long's letters: '+' to stop at the first argument that is not an option, ':' to tell
-// a missing value from an unknown option, then each letter, with ':' after one that takes a
-// value.
-constexpr auto LETTERS = [] {
-    std::array<char, 2 * COUNT + 3> letters{'+', ':'};
-    std::size_t n = 2;
-    for (const Row &row : ROWS) {
-        if (row.letter == '\0') continue;
-        letters[n++] = row.letter;
-        if (row.value) letters[n++] = ':';
-    }
-    return letters;
-}();
-
-// The row of what getopt_long returned for an option, or of optopt; null for none.
-const Row *row_of(int c) {
-    for (std::size_t i = 0; i < COUNT; ++i)
-        if (code(i) == c) return &ROWS[i];
-    return nullptr;
-}
+// getopt_long's tables, which stop at the first argument that is not an option: an X.
+constexpr auto LONG_OPTIONS = option_table::long_options(ROWS);
+constexpr auto LETTERS = option_table::letters(ROWS, true);
 
 // The text of --help: each command from the machine's table, each option from its row, and the
 // text around them.
@@ -144,24 +94,7 @@ std::string usage() {
             "Arithmetic is exact: a value outside the word is a fault.\n"
             "\n";
     text += "Options:\n";
-    constexpr std::size_t COLUMN = 17; // where the help of every option starts
-    for (const Row &row : ROWS) {
-        std::string names = "  ";
-        if (row.letter != '\0') names += std::string("-") + row.letter + ", ";
-        names += std::string("--") + row.name;
-        if (row.value) names += std::string(" ") + row.value;
-        // Names that leave no two blanks before the column stand on a line of their own.
-        text += names.size() + 2 <= COLUMN ? names + std::string(COLUMN - names.size(), ' ')
-                                           : names + "\n" + std::string(COLUMN, ' ');
-        for (const char *help = row.help; *help;) {
-            const char *end = std::strchr(help, '\n');
-            if (!end) end = help + std::strlen(help);
-            if (help != row.help) text += std::string(COLUMN, ' ');
-            text.append(help, end);
-            text += '\n';
-            help = *end ? end + 1 : end;
-        }
-    }
+    text += option_table::help(ROWS, 17);
     return text + "A long option's value follows it, or is joined to it by '=' (--bits=32).  X is\n"
                   "a signed 64-bit decimal integer, negative or not, or a range FIRST..LAST of\n"
                   "them (0..10 is the X 0 to 10); '--' ends the options.  Options are read in\n"
@@ -185,10 +118,7 @@ std::string usage() {
     std::exit(0);
 }
 
-// An argument in single quotes for a message, escaped and cut as words are quoted.
-std::string quoted(const char *arg) {
-    return text::quote(arg, std::strlen(arg), '\'');
-}
+using option_table::quoted;
 
 // Reports a bad command line and exits with status 2, having read nothing.
 [[noreturn]] void usage_error(const std::string &message) {
@@ -257,21 +187,8 @@ Options parse_arguments(int argc, char **argv) {
             continue;
         }
         int c = getopt_long(argc, argv, LETTERS.data(), LONG_OPTIONS.data(), nullptr);
-        const Row *row = row_of(c);
-        if (!row) {
-            // A mistake: the option it is about, as given and by its row.
-            const char *given = argv[optind - 1];
-            const Row *about = row_of(optopt);
-            if (c == ':')
-                usage_error(std::string("option '--") + about->name +
-                            "' needs a value: " + about->needs);
-            if (optopt == 0) usage_error("unrecognized option " + quoted(given));
-            if (given[1] == '-')
-                usage_error(std::string("option '--") + about->name +
-                            "' doesn't allow an argument");
-            const char letter[2] = {static_cast<char>(optopt), '\0'};
-            usage_error("invalid option -- " + quoted(letter));
-        }
+        const Row *row = option_table::row_of(ROWS, c);
+        if (!row) usage_error(option_table::mistake(ROWS, c, argv[optind - 1]));
         switch (row->opt) {
         case Opt::HELP: answer(usage());
         case Opt::VERSION: answer("stackvm " STACKPOLY_VERSION "\n");
