@@ -154,10 +154,13 @@ int check_programs(Session &s) {
     cases::Reader cases([&s, fd, &failure](char *buf, std::size_t size) {
         return s.io.read(fd, failure, buf, size);
     });
-    check::Checker checker(s.machine, cases, [&s](const std::string &line) {
-        s.io.put(line);
-        s.io.put("\n", 1);
-    });
+    check::Checker checker(
+        s.machine, cases,
+        [&s](const std::string &line) {
+            s.io.put(line);
+            s.io.put("\n", 1);
+        },
+        s.options.max_findings, file_name(s.options.check, '\''));
     try {
         check::Tally tally = checker.run();
         if (tally.all_right()) return 0;

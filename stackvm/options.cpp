@@ -24,7 +24,18 @@ namespace {
 
 // The options, in the order --help lists them.  What the tool does with each is its case in
 // parse_arguments.
-enum class Opt { BITS, EXACT, NO_EXACT, KEEP_GOING, CHECK, TRACE, STATS, HELP, VERSION };
+enum class Opt {
+    BITS,
+    EXACT,
+    NO_EXACT,
+    KEEP_GOING,
+    CHECK,
+    MAX_FINDINGS,
+    TRACE,
+    STATS,
+    HELP,
+    VERSION
+};
 
 // One option: its long name, its letter ('\0': none), the value it takes as --help names it
 // (null: none), what the message of a missing value says it needs, and its help, in lines
@@ -57,6 +68,10 @@ constexpr Row ROWS[] = {
      "and cases slip apart, name the program or case left without\n"
      "its pair and pair the rest again; end with a line that counts\n"
      "what was wrong; nothing if all is right"},
+    {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
+     "under --check, write the first N findings (default 20; 0: all),\n"
+     "then one line that counts the rest; checking and the count\n"
+     "go on to the end"},
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
      "instead of the results, write every command executed: its\n"
      "input line, the command and the stack after it, bottom to top"},
@@ -204,6 +219,7 @@ Options parse_arguments(int argc, char **argv) {
     std::vector<const char *> xs;
     opterr = 0; // the messages are ours, named "stackvm" whatever argv[0] is
     bool options_end = false;
+    bool max_findings = false; // given
     while (optind < argc) {
         const char *arg = argv[optind];
         if (!options_end && std::strcmp(arg, "--") == 0) {
@@ -259,6 +275,15 @@ Options parse_arguments(int argc, char **argv) {
             }
             options.check = optarg;
             break;
+        case Opt::MAX_FINDINGS: {
+            std::int64_t n;
+            if (!parse_integer(optarg, n) || n < 0 || optarg[0] == '-' || optarg[0] == '+')
+                usage_error("invalid count " + quoted(optarg) +
+                            " for --max-findings (a count of findings, 0 for all)");
+            options.max_findings = static_cast<std::uint64_t>(n);
+            max_findings = true;
+            break;
+        }
         case Opt::TRACE: options.trace = true; break;
         case Opt::STATS: options.stats = true; break;
         }
@@ -282,6 +307,7 @@ Options parse_arguments(int argc, char **argv) {
             usage_error("--check does not go with --keep-going: it always goes on");
         return options;
     }
+    if (max_findings) usage_error("--max-findings goes with --check: it limits its report");
     if (options.xs.empty()) usage_error("no X given: the values of x to run each program at");
     if (options.trace && options.stats)
         usage_error("--trace and --stats do not go together: the trace shows every stack");

@@ -15,7 +15,8 @@ struct Options {
     bool stats = false;
     bool keep_going = false; // a faulty program is reported, and the next one runs
     std::vector<std::int64_t> xs;
-    const char *check = nullptr; // the file of cases to check the programs against
+    const char *check = nullptr;     // the file of cases to check the programs against
+    std::uint64_t max_findings = 20; // the findings --check writes; 0 for all
 };
 
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and

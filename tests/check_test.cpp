@@ -137,11 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--bits", "32"},
                   "1 0 7\n0\n",
                   [](const std::string &) { return "NUM 65536\nMUL\nNUM 65536\nMUL\nEND\n"; },
-                  "program 1: x = 0: got 0, want 7\n"
-                  "program 1: x = 1: 65536 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 2: 131072 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 3: 196608 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 4: 262144 MUL 65536 overflows a 32-bit word\n"
+                  "program 1: x = 0: got 0, want 7; line 4: at x = 1: 65536 MUL 65536 overflows "
+                  "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
+                  "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
+                  "overflows a 32-bit word\n"
                   "1 of 1 program wrong\n",
                   "",
                   1},
@@ -189,14 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 4 programs wrong; 2 programs without a case\n",
                   "",
                   1},
-        // The END of program 2 is lost, its empty line kept: the program ends there, and the
-        // programs after it are checked against their own cases.
+        // The END of program 2 is lost, its empty line kept: the program ends there, is named
+        // so, and the programs after it are checked against their own cases.
         CheckCase{
             "LostEnd",
             {},
             six_cases,
             edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
-            "program 2, line 241: an empty line inside a program\n"
+            "program 2, line 241: END missing before this empty line\n"
             "1 of 6 programs wrong\n",
             "",
             1},
@@ -232,15 +231,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 6 programs wrong; 1 program without a case\n",
                   "",
                   1},
-        // Two programs swapped are two wrong programs, and nothing after them.
+        // Two programs swapped are named in one line, count as two wrong programs, and nothing
+        // after them is wrong.
         CheckCase{"SwappedPrograms",
                   {},
                   six_cases,
                   swapped(2, 3),
-                  "program 2: x = 1: got 0, want 12\n"
-                  "program 2: x = 2: got 13, want 0\n"
-                  "program 3: x = 2: got 0, want 13\n"
-                  "program 3: x = 1: got 12, want 0\n"
+                  "programs 2 and 3 fit each other's cases\n"
                   "2 of 6 programs wrong\n",
                   "",
                   1},
@@ -249,8 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   six_cases,
                   swapped(5, 6),
-                  "program 5: x = 4: 24 DIV 120 leaves a remainder of 24\n"
-                  "program 6: x = 5: got 75, want 16\n"
+                  "programs 5 and 6 fit each other's cases\n"
                   "2 of 6 programs wrong\n",
                   "",
                   1},
@@ -265,20 +261,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 4 programs wrong; 1 case without a program\n",
                   "",
                   1},
-        // The checker looks ten programs and cases ahead: a slip of up to eight is found.
+        // A run of lone cases is one line.
         CheckCase{"EightProgramsLost",
                   {},
                   twenty_cases(),
                   without({4, 5, 6, 7, 8, 9, 10, 11}),
-                  "case 4: no program for it\ncase 5: no program for it\n"
-                  "case 6: no program for it\ncase 7: no program for it\n"
-                  "case 8: no program for it\ncase 9: no program for it\n"
-                  "case 10: no program for it\ncase 11: no program for it\n"
+                  "cases 4 to 11: no program for them\n"
                   "0 of 12 programs wrong; 8 cases without a program\n",
                   "",
                   1},
         // The cases stop at a fault: what follows it is not known, so the programs before it are
-        // paired as they come, and the fault is trouble.
+        // paired as they come (no swap is named), and the fault is trouble.
         CheckCase{"SwappedProgramsBeforeABadCase",
                   {},
                   "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
@@ -286,10 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return swapped(2,
                                      3)(run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
                   },
-                  "program 2: x = 1: got 0, want 12\n"
-                  "program 2: x = 2: got 13, want 0\n"
-                  "program 3: x = 2: got 0, want 13\n"
-                  "program 3: x = 1: got 12, want 0\n",
+                  "program 2: x = 1: got 0, want 12; x = 2: got 13, want 0\n"
+                  "program 3: x = 2: got 0, want 13; x = 1: got 12, want 0\n",
                   "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
                   "found \"x\"\n",
                   2},
@@ -303,12 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   1},
         // A denominator 4 made 5 truncates to the right value at every point: only the
-        // remainder it leaves at x = 2 tells, which --check finds by default.
+        // remainder it leaves at x = 2 tells, which --check finds by default, on line 67.
         CheckCase{"OperandEditThatTruncationHides",
                   {},
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                  "program 1: x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
                   "1 of 1 program wrong\n",
                   "",
                   1},
