@@ -339,7 +339,8 @@ class Checker::Ahead : public plan::View {
 // right, that the file of cases is not theirs), and the wrong programs after it are counted,
 // not written, until the streams come back into step.
 void Checker::realign() {
-    fill(plan::NEAR);
+    // Enough ahead to see a run of NEAR right pairs after a slip of up to 2 NEAR.
+    fill(3 * plan::NEAR);
     Ahead ahead(*this);
     // Out of step, a place must stay in step longer to be believed.
     const std::size_t evidence = astray_ ? plan::NEAR : 2;
@@ -391,7 +392,7 @@ void Checker::realign() {
             hinted_ = true;
             write_(report::wrong_file(cases_name_));
         } else {
-            finding(report::out_of_step(programs_[a - 1].number, plan::FAR - 2));
+            finding(report::out_of_step(programs_[a - 1].number, plan::FAR - plan::NEAR));
         }
     }
     programs_.erase(programs_.begin(), programs_.begin() + static_cast<std::ptrdiff_t>(a));
@@ -447,11 +448,15 @@ Tally Checker::run() {
             break;
         }
         if (right(programs_.front(), cases_.front().points)) {
-            // Out of step, two right pairs in a row bring the streams back into step.
+            // Out of step, NEAR right pairs in a row bring the streams back into step.
             ++right_;
-            if (astray_ && programs_.size() > 1 && cases_.size() > 1 &&
-                right(programs_[1], cases_[1].points))
-                astray_ = false;
+            if (astray_) {
+                std::size_t run = 1;
+                while (run < plan::NEAR && run < programs_.size() && run < cases_.size() &&
+                       right(programs_[run], cases_[run].points))
+                    ++run;
+                astray_ = run < plan::NEAR;
+            }
             programs_.pop_front();
             cases_.pop_front();
             drop_reported();

@@ -218,6 +218,40 @@ Plan far(const View &view, bool beside_too) {
     return plan;
 }
 
+// True when the plan pairs a program with a case it does not fit.
+bool calls_wrong(const View &view, const Plan &plan) {
+    std::size_t a = 0, b = 0;
+    for (const Step &step : plan.steps) {
+        switch (step.kind) {
+        case Kind::PAIR:
+            if (!view.fits(a++, b++)) return true;
+            break;
+        case Kind::SWAP: return true;
+        case Kind::LONE_PROGRAMS: a += step.count; break;
+        case Kind::LONE_CASES: b += step.count; break;
+        }
+    }
+    return false;
+}
+
+// True when the plan leads to a place that stays in step for NEAR pairs, or to the end.
+bool stays(const View &view, const Plan &plan) {
+    std::size_t a = 0, b = 0;
+    for (const Step &step : plan.steps) {
+        a += step.kind == Kind::LONE_CASES ? 0 : step.kind == Kind::SWAP ? 2 : step.count;
+        b += step.kind == Kind::LONE_PROGRAMS ? 0 : step.kind == Kind::SWAP ? 2 : step.count;
+    }
+    return plan.end == End::EDGE || in_step(view, a, b, NEAR);
+}
+
+// The programs and cases the plan leaves without their pair.
+std::size_t lone(const Plan &plan) {
+    std::size_t n = 0;
+    for (const Step &step : plan.steps)
+        if (step.kind == Kind::LONE_PROGRAMS || step.kind == Kind::LONE_CASES) n += step.count;
+    return n;
+}
+
 } // namespace
 
 Plan realign(const View &view, std::size_t evidence) {
@@ -231,8 +265,17 @@ Plan realign(const View &view, std::size_t evidence) {
         // Two programs that fit each other's cases, followed by a right pair or an end.
         return Plan{{Step{Kind::SWAP}}, End::STEP};
     } else {
+        // A run of lone programs or cases alone, after which NEAR pairs are right, is taken
+        // over a near alignment that calls a program wrong, leaves more without their pair, or
+        // does not stay in step for NEAR pairs: among alike cases, chance pairs make such
+        // alignments cheap within the window.
         plan = near(view, evidence);
-        if (plan.steps.empty()) plan = far(view, true);
+        Plan alone = far(view, false);
+        if (!alone.steps.empty() && (plan.steps.empty() || calls_wrong(view, plan) ||
+                                     lone(plan) > alone.steps.front().count || !stays(view, plan)))
+            plan = alone;
+        else if (plan.steps.empty())
+            plan = far(view, true);
     }
     if (!plan.steps.empty()) return plan;
     plan.end = End::LOST;
