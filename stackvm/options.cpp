@@ -64,14 +64,20 @@ constexpr Row ROWS[] = {
     {Opt::CHECK, "check", '\0', "FILE", "the file of cases",
      "pair the K-th program with the K-th case of FILE (cases as\n"
      "'stackpoly' reads them), run it at the case's five points, and\n"
-     "write a line for each point where it is wrong; where programs\n"
-     "and cases slip apart, name the program or case left without\n"
-     "its pair and pair the rest again; end with a line that counts\n"
-     "what was wrong; nothing if all is right"},
+     "write a line for each wrong program: each point where it is\n"
+     "wrong, a fault with its input line; where programs and cases\n"
+     "slip apart (up to 1,000 in a row), name in one line the run\n"
+     "left without its pair ('cases 12 to 19: no program for them')\n"
+     "and pair the rest again; name two programs swapped ('programs\n"
+     "5 and 6 fit each other's cases') and a lost END; say once when\n"
+     "no program fits FILE, the wrong case file; end with a line\n"
+     "that counts what was wrong; nothing if all is right.  Only the\n"
+     "five points are seen: a change that keeps their values (an\n"
+     "operand changed in a term whose y is 0) can go unseen"},
     {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
-     "under --check, write the first N findings (default 20; 0: all),\n"
-     "then one line that counts the rest; checking and the count\n"
-     "go on to the end"},
+     "under --check, write the first N findings (default 20; 0 for\n"
+     "all), then one line that counts the rest; checking and the\n"
+     "count go on to the end"},
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
      "instead of the results, write every command executed: its\n"
      "input line, the command and the stack after it, bottom to top"},
