@@ -34,6 +34,7 @@ unsigned zero_set(const cases::Case &points) {
     return set;
 }
 
+// The number of x in a set.
 int count(unsigned set) {
     int n = 0;
     for (; set != 0; set &= set - 1) ++n;
@@ -106,18 +107,21 @@ void Checker::fill(std::size_t size) {
     }
 }
 
-// Indexes a case (see key()).
+// Indexes a case (see key()), the last read ahead.  A half full table is made again first from
+// the cases before it, which drops those already reported.
 void Checker::index_case(const Given &given) {
     if (case_index_.half_full()) {
         case_index_.clear();
-        for (const Given &kept : cases_)
-            if (zero_set(kept.points) == 0) index_case(kept);
-        return;
+        for (std::size_t i = 0; i + 1 < cases_.size(); ++i) add_keys(cases_[i]);
     }
-    if (unsigned set = zero_set(given.points)) {
+    if (unsigned set = zero_set(given.points))
         zero_cases_.push_back({given.number, set});
-        return;
-    }
+    else
+        add_keys(given);
+}
+
+// Adds a case whose y are not all 0 to the index, by its first point whose y is not 0.
+void Checker::add_keys(const Given &given) {
     for (std::size_t i = 0; i < 5; ++i) {
         if (given.points.y[i] != 0) {
             case_index_.add(key(static_cast<std::size_t>(given.points.x[i]), given.points.y[i]),
@@ -135,15 +139,19 @@ unsigned Checker::zeros(const Seen &seen) {
     return seen.faulty ? 0 : set;
 }
 
-// Indexes a program (see key()).
+// Indexes a program (see key()), the last read ahead, as index_case does.
 void Checker::index_program(const Seen &seen) {
     if (program_index_.half_full()) {
         program_index_.clear();
-        std::deque<Numbered> zero;
-        zero_programs_.swap(zero);
-        for (const Seen &kept : programs_) index_program(kept);
-        return;
+        zero_programs_.clear();
+        for (std::size_t i = 0; i + 1 < programs_.size(); ++i) add_keys(programs_[i]);
     }
+    add_keys(seen);
+}
+
+// Adds a program to the index by each x where it gives a value other than 0, and to the list of
+// zeros when it gives 0 at five x or more.
+void Checker::add_keys(const Seen &seen) {
     if (seen.faulty) return;
     for (std::size_t x = 0; x < 11; ++x)
         if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)

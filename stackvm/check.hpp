@@ -68,7 +68,9 @@ class Checker {
     void note_run(Seen &seen, const std::int64_t *xs, std::size_t n);
     void fill(std::size_t size);
     void index_case(const Given &given);
+    void add_keys(const Given &given);
     void index_program(const Seen &seen);
+    void add_keys(const Seen &seen);
     void drop_reported();
     void realign();
     void finding(const std::string &line);

@@ -137,6 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return rows;
                  }(),
                  false, false, 2, "pair 15 cases | in step"},
+        // Among alike cases, two pairs that fit by chance make a near alignment cheap; the
+        // slip after which ten pairs are right is taken.
+        PlanCase{"ChancePairsBeforeASlip",
+                 [] {
+                     std::vector<std::string> rows = diagonal(20, 30, 6);
+                     rows[1][0] = rows[2][1] = '=';
+                     return rows;
+                 }(),
+                 false, false, 2, "6 cases | in step"},
         // Nothing in step in reach: the head pair, and the planner is asked again.
         PlanCase{"NothingInStep", diagonal(20, 20, 100), false, false, 2, "pair | lost"},
         PlanCase{"HeadNotKnown", {"?5", "55"}, false, false, 2, "1 programs | lost"},
