@@ -89,7 +89,8 @@ for kind in uniform mixed; do
   ir_medium=$(collected "$stackpoly" <"$work/medium.in")
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
   ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
-  ir_wrong=$(collected "$stackvm" --check "$work/medium-other.in" <"$work/medium.out")
+  # A wrong stream exits with status 1, as it should.
+  ir_wrong=$(collected "$stackvm" --check "$work/medium-other.in" <"$work/medium.out" || true)
   wrong_lines=$("$stackvm" --check "$work/large-other.in" <"$work/large.out" | wc -l || true)
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
   rows+=("1,000,000 cases into a pipe, stackpoly and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
@@ -106,7 +107,6 @@ for kind in uniform mixed; do
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
-  # The wrong stream exits with status 1, as it should.
   wrong_kib=$(peak_kib "$work/large.out" "$stackvm" --check "$work/large-other.in" || true)
   rows+=("Peak memory, stackvm --check against another case file, 1,000,000 programs | $wrong_kib KiB")
 done

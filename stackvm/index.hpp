@@ -13,9 +13,11 @@ namespace check {
 // the table is half full, which drops the entries of what was reported.
 class Index {
   public:
-    explicit Index(unsigned bits) : slots_(std::size_t(1) << bits), shift_(64 - bits) {}
+    // The table holds 2^bits entries; it takes memory at the first entry, so that a check
+    // that never reads ahead takes none.
+    explicit Index(unsigned bits) : bits_(bits), shift_(64 - bits) {}
 
-    bool half_full() const { return 2 * size_ >= slots_.size(); }
+    bool half_full() const { return !slots_.empty() && 2 * size_ >= slots_.size(); }
 
     void clear() {
         for (Slot &slot : slots_) slot.number = 0;
@@ -24,6 +26,7 @@ class Index {
 
     // Adds number (from 1) under key.
     void add(std::uint64_t key, std::uint64_t number) {
+        if (slots_.empty()) slots_.resize(std::size_t(1) << bits_);
         std::size_t i = home(key);
         while (slots_[i].number != 0) i = (i + 1) & (slots_.size() - 1);
         slots_[i] = Slot{key, number};
@@ -33,6 +36,7 @@ class Index {
     // Calls each(number) for every number under key.
     template <typename Each>
     void find(std::uint64_t key, Each each) const {
+        if (slots_.empty()) return;
         for (std::size_t i = home(key); slots_[i].number != 0; i = (i + 1) & (slots_.size() - 1))
             if (slots_[i].key == key) each(slots_[i].number);
     }
@@ -46,7 +50,7 @@ class Index {
         return static_cast<std::size_t>((key ^ key >> 31) * 0xBF58476D1CE4E5B9u >> shift_);
     }
     std::vector<Slot> slots_;
-    unsigned shift_;
+    unsigned bits_, shift_;
     std::size_t size_ = 0;
 };
 
