@@ -9,9 +9,9 @@ namespace {
 
 // Costs of the steps of an alignment: a program paired with a case it is wrong for costs
 // WRONG and one more for each point it misses, so that of two pairings the nearer miss wins; a
-// program or a case left without its pair costs LONE, more than any wrong pair, so that a pair
-// is not broken for nothing, but less than a wrong pair and a point, so that a lone program and
-// a lone case do not hide a pair that misses everything.
+// program or a case left without its pair costs LONE, so that a lone program and a lone case
+// cost more than any wrong pair (a pair is not broken for nothing), and a lone one more than a
+// pair that misses a point or two (an operand changed is a wrong program, not a slip).
 constexpr int WRONG = 10;
 constexpr int LONE = 12;
 constexpr int NEVER = 1 << 20;
