@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "4 programs | in step"},
         // Near the end of the programs, the cases left over are lone, after the place in step.
         PlanCase{"EndOfThePrograms", {"5=55", "55=5"}, true, false, 2, "1 cases | in step"},
+        PlanCase{"EndOfTheCases", {"55", "=5", "5=", "55"}, false, true, 2, "1 programs | in step"},
         PlanCase{"EndOfBothStreams", {"55", "55"}, true, true, 2, "pair pair | to the end"},
         // Past NEAR, through the index: nine programs lost, and three hundred cases lost.
         PlanCase{"NineLost", diagonal(20, 30, 9), false, false, 2, "9 cases | in step"},
