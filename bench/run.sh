@@ -4,10 +4,12 @@
 # third small, one third zero): the time stackpoly takes to write the programs into a pipe beside cat pushing the same
 # bytes, the time of the same cases run by stackvm at the end of the pipe, and checked by stackvm --check
 # against the cases, the time to /dev/null and to a file, the time stackpoly-cases takes to write
-# the cases into a pipe, the instructions per case and per
-# program counted by callgrind (under --check without start-up), and the peak resident memory
-# of both tools.  Then, for stackvm alone: a long program before many short ones
-# against the two alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
+# the cases into a pipe, the instructions per case and per program counted by callgrind (under
+# --check without start-up, for the programs checked against their own cases and against
+# another case file of the same length, a wrong stream), the lines of report on such a wrong
+# stream, and the peak resident memory of both tools.  Then, for stackvm alone: a long program
+# before many short ones against the two alone, and the peak memory of one 20,000,000-line
+# program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -74,6 +76,9 @@ for kind in full mixed; do
   "$gen" -n 1000000 -s 1 -y "$kind" >"$work/large.in"
   "$gen" -n 20000 -s 2 -y "$kind" >"$work/medium.in"
   "$gen" -n 1000 -s 3 -y "$kind" >"$work/small.in"
+  # Other cases of the same lengths: the programs checked against them are a wrong stream.
+  "$gen" -n 1000000 -s 4 -y "$kind" >"$work/large-other.in"
+  "$gen" -n 20000 -s 5 -y "$kind" >"$work/medium-other.in"
   for size in large medium small; do "$stackpoly" <"$work/$size.in" >"$work/$size.out"; done
   time_alternated \
     ours="'$stackpoly' <'$work/large.in' | cat >/dev/null" \
@@ -86,6 +91,9 @@ for kind in full mixed; do
   ir_medium=$(collected "$stackpoly" <"$work/medium.in")
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
   ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
+  # A wrong stream exits with status 1, as it should.
+  ir_wrong=$(collected "$stackvm" --check "$work/medium-other.in" <"$work/medium.out" || true)
+  wrong_lines=$("$stackvm" --check "$work/large-other.in" <"$work/large.out" | wc -l || true)
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
   rows+=("1,000,000 cases into a pipe, stackpoly and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
   rows+=("The same run by \`stackvm 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times stackpoly alone")
@@ -95,9 +103,15 @@ for kind in full mixed; do
   rows+=("Instructions per case, stackpoly, 20,000 cases | $((ir_medium / 20000))")
   rows+=("Instructions per program, stackvm at 5 x, 20,000 programs | $((ir_run / 20000))")
   rows+=("Instructions per program, stackvm --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
+  per_right=$(((ir_check - ir_check_empty) / 20000))
+  per_wrong=$(((ir_wrong - ir_check_empty) / 20000))
+  rows+=("The same against another case file of 20,000 (a wrong stream) | $per_wrong: $(ratio "$per_wrong" "$per_right") times a right stream")
+  rows+=("Lines of report, 1,000,000 programs against another case file | $wrong_lines")
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
+  wrong_kib=$(peak_kib "$work/large.out" "$stackvm" --check "$work/large-other.in" || true)
+  rows+=("Peak memory, stackvm --check against another case file, 1,000,000 programs | $wrong_kib KiB")
 done
 # Each measure once, the two inputs side by side; times are medians of $runs alternated runs.
 half=$((${#rows[@]} / 2))

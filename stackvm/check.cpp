@@ -1,6 +1,7 @@
 // Checking programs against their cases, and finding where the two streams slipped apart.
 #include "check.hpp"
 
+#include "plan.hpp"
 #include "report.hpp"
 
 #include <algorithm>
@@ -13,22 +14,39 @@ namespace {
 // can be held against any case.
 constexpr std::array<std::int64_t, 11> ALL_X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-// How far the checker looks ahead for a slip: programs and cases.  A slip is found where two
-// right pairs follow it inside the window, so slips of up to WINDOW - 2 in a row are found.
-constexpr std::size_t WINDOW = 10;
+// The index of what is read ahead finds, for a program, the cases that may fit it, and for a
+// case, the programs.  A key is an x and its value.  A case is indexed by its first point whose
+// y is not 0, a program by each x where it gives a value other than 0: a case that a program
+// fits holds one of those points, unless all its y are 0.  Those cases, and the programs that
+// give 0 at five x or more, are listed apart with their sets of x (bit x for each x), to be
+// held against one another.
+std::uint64_t key(std::size_t x, std::int64_t value) {
+    return static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15u ^ x;
+}
 
-// Costs of the steps of an alignment, as diff weighs its edits: a program paired with a case it
-// is wrong for, and a program or a case left without its pair.  A pair costs less than a lone
-// program or case, so that two programs swapped are two wrong programs, not a case without a
-// program and a program without a case.
-constexpr int WRONG = 2;
-constexpr int LONE = 3;
-constexpr int NEVER = 1 << 20;
+// The set of x of a case whose y are all 0; 0 for a case with another y.
+unsigned zero_set(const cases::Case &points) {
+    unsigned set = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (points.y[i] != 0) return 0;
+        set |= 1u << points.x[i];
+    }
+    return set;
+}
+
+// The number of x in a set.
+int count(unsigned set) {
+    int n = 0;
+    for (; set != 0; set &= set - 1) ++n;
+    return n;
+}
 
 } // namespace
 
-Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write)
-    : machine_(programs), reader_(cases), write_(std::move(write)) {}
+Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write,
+                 std::uint64_t limit, std::string cases_name)
+    : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit),
+      cases_name_(std::move(cases_name)) {}
 
 // Reads the next case; false when none is left: after the terminating 0, or at a case at fault,
 // which is kept to be thrown once everything before it has been reported.
@@ -54,7 +72,7 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
         std::size_t x = static_cast<std::size_t>(xs[i]);
         seen.known = static_cast<std::uint16_t>(seen.known | 1u << x);
         seen.result[x] = outcome_.results[i];
-        seen.at[x] = outcome_.faults[i];
+        seen.at[x] = std::move(outcome_.faults[i]);
     }
 }
 
@@ -79,8 +97,67 @@ bool Checker::read_program(Seen &seen) {
 
 // Reads programs and cases ahead until each queue holds `size`, or its stream has ended.
 void Checker::fill(std::size_t size) {
-    for (Given given; cases_.size() < size && read_case(given);) cases_.push_back(given);
-    for (Seen seen; programs_.size() < size && read_program(seen);) programs_.push_back(seen);
+    for (Given given; cases_.size() < size && read_case(given);) {
+        cases_.push_back(given);
+        index_case(cases_.back());
+    }
+    for (Seen seen; programs_.size() < size && read_program(seen);) {
+        programs_.push_back(std::move(seen));
+        index_program(programs_.back());
+    }
+}
+
+// Indexes a case (see key()), the last read ahead.  A half full table is made again first from
+// the cases before it, which drops those already reported.
+void Checker::index_case(const Given &given) {
+    if (case_index_.half_full()) {
+        case_index_.clear();
+        for (std::size_t i = 0; i + 1 < cases_.size(); ++i) add_keys(cases_[i]);
+    }
+    if (unsigned set = zero_set(given.points))
+        zero_cases_.push_back({given.number, set});
+    else
+        add_keys(given);
+}
+
+// Adds a case whose y are not all 0 to the index, by its first point whose y is not 0.
+void Checker::add_keys(const Given &given) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (given.points.y[i] != 0) {
+            case_index_.add(key(static_cast<std::size_t>(given.points.x[i]), given.points.y[i]),
+                            given.number);
+            return;
+        }
+    }
+}
+
+// The set of x where the program gives 0 without a fault.
+unsigned Checker::zeros(const Seen &seen) {
+    unsigned set = 0;
+    for (std::size_t x = 0; x < 11; ++x)
+        if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] == 0) set |= 1u << x;
+    return seen.faulty ? 0 : set;
+}
+
+// Indexes a program (see key()), the last read ahead, as index_case does.
+void Checker::index_program(const Seen &seen) {
+    if (program_index_.half_full()) {
+        program_index_.clear();
+        zero_programs_.clear();
+        for (std::size_t i = 0; i + 1 < programs_.size(); ++i) add_keys(programs_[i]);
+    }
+    add_keys(seen);
+}
+
+// Adds a program to the index by each x where it gives a value other than 0, and to the list of
+// zeros when it gives 0 at five x or more.
+void Checker::add_keys(const Seen &seen) {
+    if (seen.faulty) return;
+    for (std::size_t x = 0; x < 11; ++x)
+        if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
+            program_index_.add(key(x, seen.result[x]), seen.number);
+    unsigned set = zeros(seen);
+    if (count(set) >= 5) zero_programs_.push_back({seen.number, set});
 }
 
 // True when what the program gives at each point of the case is known: a fault of its text,
@@ -103,6 +180,19 @@ bool Checker::right(const Seen &seen, const cases::Case &points) {
     return true;
 }
 
+// At how many points of the case the program is wrong: 5 for a fault of its text, NOT_KNOWN
+// when it is not known there.
+int Checker::misses(const Seen &seen, const cases::Case &points) {
+    if (seen.faulty) return 5;
+    if (!knows(seen, points)) return plan::NOT_KNOWN;
+    int n = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+        std::size_t x = static_cast<std::size_t>(points.x[i]);
+        n += seen.at[x].line != 0 || seen.result[x] != points.y[i];
+    }
+    return n;
+}
+
 // Checks the next program against the next case at the case's five x, as it reads the program;
 // true when it is right.  Otherwise both go on the queues, the program with its results at
 // every x a case can have, to be held against the neighbouring cases.  False too when either
@@ -121,17 +211,21 @@ bool Checker::fast_step() {
         seen.faulty = true;
         seen.fault = fault;
         cases_.push_back(given);
+        index_case(cases_.back());
         return false;
     }
     if (!more) {
         programs_ended_ = true;
         cases_.push_back(given);
+        index_case(cases_.back());
         return false;
     }
     ++tally_.programs;
     if (outcome_.faulted == 0 &&
-        std::equal(points.y.begin(), points.y.end(), outcome_.results.begin()))
+        std::equal(points.y.begin(), points.y.end(), outcome_.results.begin())) {
+        ++right_;
         return true;
+    }
     Seen &seen = programs_.emplace_back();
     seen.number = tally_.programs;
     note_run(seen, points.x.data(), points.x.size());
@@ -141,146 +235,177 @@ bool Checker::fast_step() {
     } catch (const machine::Fault &) {
         // At eleven x its stack needed more room than memory had: it is known at its case's x.
     }
+    index_program(seen);
     cases_.push_back(given);
+    index_case(cases_.back());
     return false;
 }
 
-// Writes what is wrong with a program paired with a case: the fault of its text, or each point
-// where it faults or gives another value than the case's y.
-void Checker::report_pair(const Seen &seen, const Given &given) {
-    if (right(seen, given.points)) return;
-    ++tally_.wrong;
-    if (seen.faulty) {
-        write_(report::fault(seen.number, seen.fault));
+// Writes a finding, or counts it past the limit.
+void Checker::finding(const std::string &line) {
+    if (limit_ != 0 && shown_ == limit_) {
+        ++hidden_;
         return;
     }
-    for (std::size_t i = 0; i < 5; ++i) {
-        std::size_t x = static_cast<std::size_t>(given.points.x[i]);
-        if (seen.at[x].line != 0)
-            write_(report::faulted_at(seen.number, given.points.x[i], seen.at[x].reason));
-        else if (seen.result[x] != given.points.y[i])
-            write_(report::wrong_at(seen.number, given.points.x[i], seen.result[x],
-                                    given.points.y[i]));
+    ++shown_;
+    write_(line);
+}
+
+// Counts a program paired with a case as right or wrong, and writes what is wrong with it: the
+// fault of its text, or in one line each point where it faults or gives another value than the
+// case's y.  Out of step, a wrong program is counted, not written.  The tenth wrong program from
+// the first with none right names the file of cases as the wrong one.
+void Checker::report_pair(const Seen &seen, const Given &given) {
+    if (right(seen, given.points)) {
+        ++right_;
+        return;
+    }
+    ++tally_.wrong;
+    if (!astray_) {
+        if (seen.faulty && seen.fault.reason == machine::EMPTY_LINE) {
+            finding(report::end_missing(seen.number, seen.fault.line));
+        } else if (seen.faulty) {
+            finding(report::fault(seen.number, seen.fault));
+        } else {
+            std::vector<report::Miss> missed;
+            for (std::size_t i = 0; i < 5; ++i) {
+                std::size_t x = static_cast<std::size_t>(given.points.x[i]);
+                if (seen.at[x].line != 0 || seen.result[x] != given.points.y[i])
+                    missed.push_back(
+                        {given.points.x[i], seen.result[x], given.points.y[i], &seen.at[x]});
+            }
+            finding(report::wrong_program(seen.number, missed));
+        }
+    }
+    if (right_ == 0 && !slipped_ && ++first_wrong_ == plan::NEAR && !hinted_) {
+        hinted_ = true;
+        write_(report::wrong_file(cases_name_));
     }
 }
 
-// The head program is wrong for the head case.  Finds, as diff does, the cheapest alignment of
-// the programs and cases read ahead (up to WINDOW of each) that comes back into step: one that
-// passes a place where a right pair is followed by another (or by the end of a stream), or
-// that reaches the end of a stream.  Its cost counts the whole window, what comes after that
-// place as much as what leads to it, so that a slip is not named where it would force another
-// after it.  Reports the alignment's steps up to that place and leaves the queues there; with
-// no such alignment in sight, pairs the head program with the head case (or leaves it without
-// a case, when it cannot be held against that one).
-void Checker::realign() {
-    fill(WINDOW);
-    const std::size_t A = programs_.size(), B = cases_.size();
-    // A stream that has ended leaves what is left of the other without a pair.  A case at fault
-    // does not end the cases in this sense: what would follow it is not known.
-    const bool programs_end = programs_ended_, cases_end = cases_ended_ && !bad_;
-    // A program known only at its own case's x (one too long to run again) pairs with no other.
-    bool fits[WINDOW][WINDOW] = {}, known[WINDOW][WINDOW] = {};
-    for (std::size_t a = 0; a < A; ++a) {
-        for (std::size_t b = 0; b < B; ++b) {
-            fits[a][b] = right(programs_[a], cases_[b].points);
-            known[a][b] = knows(programs_[a], cases_[b].points);
+// What the checker has read ahead, as the planner sees it.
+class Checker::Ahead : public plan::View {
+  public:
+    explicit Ahead(const Checker &checker) : c_(checker) {}
+    std::size_t programs() const override { return c_.programs_.size(); }
+    std::size_t cases() const override { return c_.cases_.size(); }
+    bool programs_end() const override { return c_.programs_ended_; }
+    bool cases_end() const override { return c_.cases_ended_ && !c_.bad_; }
+    bool fits(std::size_t a, std::size_t b) const override {
+        return right(c_.programs_[a], c_.cases_[b].points);
+    }
+    int misses(std::size_t a, std::size_t b) const override {
+        return Checker::misses(c_.programs_[a], c_.cases_[b].points);
+    }
+    void cases_near(std::size_t a, std::vector<std::size_t> &out) const override {
+        const Seen &seen = c_.programs_[a];
+        if (seen.faulty) return;
+        for (std::size_t x = 0; x < 11; ++x)
+            if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
+                add(c_.case_index_, key(x, seen.result[x]), out, false);
+        unsigned set = zeros(seen);
+        if (count(set) >= 5)
+            for (const Numbered &zero : c_.zero_cases_)
+                if ((zero.set & ~set) == 0) place(zero.number, out, false);
+    }
+    void programs_near(std::size_t b, std::vector<std::size_t> &out) const override {
+        const cases::Case &points = c_.cases_[b].points;
+        if (unsigned set = zero_set(points)) {
+            for (const Numbered &zero : c_.zero_programs_)
+                if ((set & ~zero.set) == 0) place(zero.number, out, true);
+            return;
+        }
+        for (std::size_t i = 0; i < 5; ++i) {
+            if (points.y[i] != 0) {
+                add(c_.program_index_, key(static_cast<std::size_t>(points.x[i]), points.y[i]), out,
+                    true);
+                return;
+            }
         }
     }
-    auto pair_cost = [&](std::size_t a, std::size_t b) {
-        return fits[a][b] ? 0 : known[a][b] ? WRONG : NEVER;
-    };
 
-    // to[a][b]: the least cost of pairing or leaving the first a programs and b cases.
-    int to[WINDOW + 1][WINDOW + 1];
-    for (std::size_t a = 0; a <= A; ++a) {
-        for (std::size_t b = 0; b <= B; ++b) {
-            int c = a == 0 && b == 0 ? 0 : NEVER;
-            if (a > 0 && b > 0) c = std::min(c, to[a - 1][b - 1] + pair_cost(a - 1, b - 1));
-            if (a > 0) c = std::min(c, to[a - 1][b] + LONE);
-            if (b > 0) c = std::min(c, to[a][b - 1] + LONE);
-            to[a][b] = c;
-        }
+  private:
+    // Adds the place in its queue of program or case `number`, unless it was reported.
+    void place(std::uint64_t number, std::vector<std::size_t> &out, bool programs) const {
+        std::uint64_t first = programs ? c_.programs_.front().number : c_.cases_.front().number;
+        std::size_t size = programs ? c_.programs_.size() : c_.cases_.size();
+        if (number >= first && number - first < size)
+            out.push_back(static_cast<std::size_t>(number - first));
     }
-    // from[a][b]: the least cost of the rest of the window from there.  At its edge, what is
-    // left of a stream after the other has ended is lone; what is left of a stream that goes on
-    // beyond the window may pair with what comes next, and costs nothing here.
-    int from[WINDOW + 1][WINDOW + 1];
-    for (std::size_t a = A + 1; a-- > 0;) {
-        for (std::size_t b = B + 1; b-- > 0;) {
-            int c = NEVER;
-            if (a == A) c = programs_end ? LONE * static_cast<int>(B - b) : 0;
-            if (b == B) c = std::min(c, cases_end ? LONE * static_cast<int>(A - a) : 0);
-            if (a < A && b < B) c = std::min(c, pair_cost(a, b) + from[a + 1][b + 1]);
-            if (a < A) c = std::min(c, LONE + from[a + 1][b]);
-            if (b < B) c = std::min(c, LONE + from[a][b + 1]);
-            from[a][b] = c;
-        }
+    // Adds the places of those under key k.
+    void add(const Index &index, std::uint64_t k, std::vector<std::size_t> &out,
+             bool programs) const {
+        index.find(k, [&](std::uint64_t number) { place(number, out, programs); });
     }
-    // The place where the alignment comes back into step: the cheapest whole alignment through
-    // a right pair followed by another, the nearest on a tie; or through the end of a stream.
-    // When only one stream has ended, what follows the other beyond the window is not counted:
-    // its end is taken only where no place in step is in sight.
-    std::size_t place_a = 0, place_b = 0;
-    int best = NEVER;
-    for (std::size_t sum = 1; sum <= A + B; ++sum) {
-        for (std::size_t a = 0; a < A && a <= sum; ++a) {
-            std::size_t b = sum - a;
-            if (b >= B || !fits[a][b]) continue;
-            bool again = a + 1 < A && b + 1 < B
-                             ? fits[a + 1][b + 1]
-                             : (a + 1 == A && programs_end) || (b + 1 == B && cases_end);
-            if (again && to[a][b] + from[a][b] < best)
-                best = to[a][b] + from[a][b], place_a = a, place_b = b;
-        }
+    const Checker &c_;
+};
+
+// The head program is wrong for the head case.  Asks the planner how the programs and cases
+// read ahead align, NEAR of each first and, with nothing in step in sight, FAR; reports its
+// steps, and leaves the queues where they end.  With nothing in sight, and no right pair in
+// step near, the programs are out of step: one line says so (or, before any program was
+// right, that the file of cases is not theirs), and the wrong programs after it are counted,
+// not written, until the streams come back into step.
+void Checker::realign() {
+    // Enough ahead to see a run of NEAR right pairs after a slip of up to 2 NEAR.
+    fill(3 * plan::NEAR);
+    Ahead ahead(*this);
+    // Out of step, a place must stay in step longer to be believed.
+    const std::size_t evidence = astray_ ? plan::NEAR : 2;
+    plan::Plan plan = plan::realign(ahead, evidence);
+    if (plan.end == plan::End::LOST && ((!programs_ended_ && programs_.size() < plan::FAR) ||
+                                        (!cases_ended_ && cases_.size() < plan::FAR))) {
+        fill(plan::FAR);
+        plan = plan::realign(ahead, evidence);
     }
-    const bool ends_count = (programs_end && cases_end) || best == NEVER;
-    for (std::size_t a = 0; a <= A && ends_count; ++a) {
-        for (std::size_t b = 0; b <= B; ++b) {
-            // Before a case at fault, the end of the programs tells nothing of the cases.
-            bool end = (a == A && programs_end && !bad_) || (b == B && cases_end);
-            if (end && to[a][b] + from[a][b] < best)
-                best = to[a][b] + from[a][b], place_a = a, place_b = b;
-        }
-    }
-    if (best == NEVER) {
-        if (known[0][0]) {
-            report_pair(programs_.front(), cases_.front());
-            cases_.pop_front();
-        } else {
-            ++tally_.lone_programs;
-            write_(report::lone_program(programs_.front().number));
-        }
-        programs_.pop_front();
-        return;
-    }
-    // rest[a][b]: the least cost from (a, b) to the place.
-    int rest[WINDOW + 1][WINDOW + 1];
-    for (std::size_t a = place_a + 1; a-- > 0;) {
-        for (std::size_t b = place_b + 1; b-- > 0;) {
-            int c = a == place_a && b == place_b ? 0 : NEVER;
-            if (a < place_a && b < place_b) c = std::min(c, pair_cost(a, b) + rest[a + 1][b + 1]);
-            if (a < place_a) c = std::min(c, LONE + rest[a + 1][b]);
-            if (b < place_b) c = std::min(c, LONE + rest[a][b + 1]);
-            rest[a][b] = c;
-        }
-    }
-    // Walk to the place on a cheapest path, pairing as early as it can, and stop where a stream
-    // has ended: what is left then is reported as left.
+    // Out of step needs a full window to judge by: near the end of a stream, or before a case
+    // at fault, the programs are paired as they come.
+    // A right pair met by chance (alike cases) does not count: two must be.
+    std::size_t right_near = 0;
+    for (std::size_t i = 1; plan.end == plan::End::LOST && !astray_ &&
+                            i < std::min({plan::NEAR, programs_.size(), cases_.size()});
+         ++i)
+        right_near += right(programs_[i], cases_[i].points);
+    bool in_step_near =
+        programs_.size() < plan::NEAR || cases_.size() < plan::NEAR || right_near >= 2;
     std::size_t a = 0, b = 0;
-    while ((a != place_a || b != place_b) && !(a == A && programs_ended_) &&
-           !(b == B && cases_ended_)) {
-        if (a < place_a && b < place_b && pair_cost(a, b) + rest[a + 1][b + 1] == rest[a][b]) {
-            report_pair(programs_[a++], cases_[b++]);
-        } else if (a < place_a && LONE + rest[a + 1][b] == rest[a][b]) {
-            ++tally_.lone_programs;
-            write_(report::lone_program(programs_[a++].number));
+    for (const plan::Step &step : plan.steps) {
+        switch (step.kind) {
+        case plan::Kind::PAIR: report_pair(programs_[a++], cases_[b++]); break;
+        case plan::Kind::SWAP:
+            tally_.wrong += 2;
+            slipped_ = true;
+            finding(report::swapped(programs_[a].number));
+            a += 2, b += 2;
+            break;
+        case plan::Kind::LONE_PROGRAMS:
+            tally_.lone_programs += step.count;
+            slipped_ = slipped_ || plan.end == plan::End::STEP;
+            finding(
+                report::lone_programs(programs_[a].number, programs_[a + step.count - 1].number));
+            a += step.count;
+            break;
+        case plan::Kind::LONE_CASES:
+            tally_.lone_cases += step.count;
+            slipped_ = slipped_ || plan.end == plan::End::STEP;
+            finding(report::lone_cases(cases_[b].number, cases_[b + step.count - 1].number));
+            b += step.count;
+            break;
+        }
+    }
+    if (plan.end == plan::End::STEP) astray_ = false;
+    if (plan.end == plan::End::LOST && !astray_ && !in_step_near) {
+        astray_ = true;
+        if (right_ < 2 && !hinted_) {
+            hinted_ = true;
+            write_(report::wrong_file(cases_name_));
         } else {
-            ++tally_.lone_cases;
-            write_(report::lone_case(cases_[b++].number));
+            finding(report::out_of_step(programs_[a - 1].number, plan::FAR - plan::NEAR));
         }
     }
     programs_.erase(programs_.begin(), programs_.begin() + static_cast<std::ptrdiff_t>(a));
     cases_.erase(cases_.begin(), cases_.begin() + static_cast<std::ptrdiff_t>(b));
+    drop_reported();
 }
 
 // Reports in one line the programs left after the last case, or the cases left after the last
@@ -293,7 +418,7 @@ void Checker::report_left() {
         if (bad_) throw *bad_;
         if (cases_read_ < first) return;
         tally_.lone_cases += cases_read_ - first + 1;
-        write_(report::cases_left(first, cases_read_));
+        finding(report::cases_left(first, cases_read_));
         return;
     }
     if (bad_) throw *bad_;
@@ -308,7 +433,17 @@ void Checker::report_left() {
         ++tally_.programs;
     }
     tally_.lone_programs += tally_.programs - first + 1;
-    write_(report::programs_left(first, tally_.programs));
+    finding(report::programs_left(first, tally_.programs));
+}
+
+// Drops from the lists of zeros what was reported.
+void Checker::drop_reported() {
+    while (!zero_cases_.empty() &&
+           (cases_.empty() || zero_cases_.front().number < cases_.front().number))
+        zero_cases_.pop_front();
+    while (!zero_programs_.empty() &&
+           (programs_.empty() || zero_programs_.front().number < programs_.front().number))
+        zero_programs_.pop_front();
 }
 
 Tally Checker::run() {
@@ -321,12 +456,25 @@ Tally Checker::run() {
             break;
         }
         if (right(programs_.front(), cases_.front().points)) {
+            // Out of step, NEAR right pairs in a row bring the streams back into step.
+            ++right_;
+            if (astray_) {
+                std::size_t run = 1;
+                while (run < plan::NEAR && run < programs_.size() && run < cases_.size() &&
+                       right(programs_[run], cases_[run].points))
+                    ++run;
+                astray_ = run < plan::NEAR;
+            }
             programs_.pop_front();
             cases_.pop_front();
+            drop_reported();
             continue;
         }
         realign();
     }
+    if (!hinted_ && right_ == 0 && first_wrong_ >= 2 && first_wrong_ == tally_.programs)
+        write_(report::wrong_file(cases_name_));
+    if (hidden_ > 0) write_(report::not_shown(hidden_));
     return tally_;
 }
 

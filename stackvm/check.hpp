@@ -1,10 +1,12 @@
 // Checking a stream of programs against the cases they were made from, for `stackvm --check`:
 // the K-th program goes with the K-th case, runs at the case's five points, and must give each
 // point's y.  When programs and cases slip apart (a program or a case lost or added), the
-// checker finds the slip, names it, and pairs the programs after it with their own cases again.
+// checker finds the slip (the planner in plan.hpp chooses it), names it, and pairs the programs
+// after it with their own cases again.
 #pragma once
 
 #include "cases.hpp"
+#include "index.hpp"
 #include "machine.hpp"
 #include "tally.hpp"
 
@@ -22,10 +24,14 @@ class Checker {
     // Takes each line of the report, without its newline.
     using Writer = std::function<void(const std::string &line)>;
 
-    Checker(machine::Machine &programs, cases::Reader &cases, Writer write);
+    // `limit`: the findings written, 0 for all; `cases_name`: the file of cases as the report
+    // names it.
+    Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit,
+            std::string cases_name);
 
-    // Checks every program, writing a line for each point where one is wrong, for each fault of
-    // a program's text, and for each program or case left without its pair.  Throws
+    // Checks every program, writing a line for each finding: a wrong program, a fault of a
+    // program's text, a run of programs or cases left without their pair, two programs that fit
+    // each other's cases; up to the limit, then one line that counts those not written.  Throws
     // cases::BadCase for cases that break the format, after the lines of everything before it.
     Tally run();
 
@@ -45,21 +51,37 @@ class Checker {
         std::uint64_t number = 0;
         cases::Case points;
     };
+    class Ahead;
+    // A program or case by its number, with a set of x.
+    struct Numbered {
+        std::uint64_t number;
+        unsigned set;
+    };
 
     static bool knows(const Seen &seen, const cases::Case &points);
     static bool right(const Seen &seen, const cases::Case &points);
+    static int misses(const Seen &seen, const cases::Case &points);
+    static unsigned zeros(const Seen &seen);
     bool fast_step();
     bool read_case(Given &given);
     bool read_program(Seen &seen);
     void note_run(Seen &seen, const std::int64_t *xs, std::size_t n);
     void fill(std::size_t size);
+    void index_case(const Given &given);
+    void add_keys(const Given &given);
+    void index_program(const Seen &seen);
+    void add_keys(const Seen &seen);
+    void drop_reported();
     void realign();
+    void finding(const std::string &line);
     void report_pair(const Seen &seen, const Given &given);
     void report_left();
 
     machine::Machine &machine_;
     cases::Reader &reader_;
     Writer write_;
+    std::uint64_t limit_;
+    std::string cases_name_;
     machine::Program program_;
     machine::Outcome outcome_;
     std::deque<Seen> programs_;         // programs read ahead, not yet reported
@@ -68,6 +90,19 @@ class Checker {
     bool cases_ended_ = false;          // no case is left to read: the 0, or a case at fault
     std::optional<cases::BadCase> bad_; // the case at fault that ended the cases
     std::uint64_t cases_read_ = 0;
+    // The cases and programs read ahead by the points they hold: a key of an x and its value
+    // (see key() in check.cpp) to the case's or program's number.  Entries of those already
+    // reported stay until the index is made again.
+    Index case_index_{12}, program_index_{15};
+    std::deque<Numbered> zero_cases_;    // cases read ahead whose y are all 0, with their x
+    std::deque<Numbered> zero_programs_; // programs read ahead, with the x where they give 0
+    std::uint64_t shown_ = 0;            // findings written
+    std::uint64_t hidden_ = 0;           // findings past the limit
+    std::uint64_t right_ = 0;            // programs right
+    bool slipped_ = false;               // a slip or a swap was found: the file fits
+    std::uint64_t first_wrong_ = 0;      // programs wrong from the first, before any right
+    bool hinted_ = false; // the line that names the file as the wrong one was written
+    bool astray_ = false; // out of step, with no place in sight: wrong programs are not written
     Tally tally_;
 };
 

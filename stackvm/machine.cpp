@@ -225,7 +225,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     if (cut)
         reason = ends_inside;
     else if (empty)
-        reason = "an empty line inside a program";
+        reason = EMPTY_LINE;
     else if (!num)
         reason = "unknown command " + text;
     else if (!rest.digits || rest.length == 0 || (head[0] == '0' && rest.length > 1))

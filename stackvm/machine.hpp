@@ -133,6 +133,10 @@ struct Fault {
     std::string reason;
 };
 
+// The reason of a fault of a program's text that stops at an empty line, where the program
+// ends: under --check, its END was likely lost.
+inline constexpr char EMPTY_LINE[] = "an empty line inside a program";
+
 // A program the reader has checked: every command finds the values it needs on the stack, and
 // END finds exactly one.  None of that depends on x: a program has no branches.
 struct Program {

@@ -6,8 +6,8 @@
 // writes every command executed and the stack after it instead; with --stats each line ends
 // with the program's number of command lines and the most values its stack held.  With
 // --check it runs the K-th program at the five points of the K-th case in FILE and writes a
-// line for each point where it is wrong and for each slip between programs and cases, then a
-// line that counts them.
+// line for each wrong program and for each slip between programs and cases (up to
+// --max-findings of them), then a line that counts them.
 //
 // Exit status: 0 when every program ran; 1 when one could not (one line on standard error
 // names its program, its input line and the reason, after the results of all programs before
@@ -154,10 +154,13 @@ int check_programs(Session &s) {
     cases::Reader cases([&s, fd, &failure](char *buf, std::size_t size) {
         return s.io.read(fd, failure, buf, size);
     });
-    check::Checker checker(s.machine, cases, [&s](const std::string &line) {
-        s.io.put(line);
-        s.io.put("\n", 1);
-    });
+    check::Checker checker(
+        s.machine, cases,
+        [&s](const std::string &line) {
+            s.io.put(line);
+            s.io.put("\n", 1);
+        },
+        s.options.max_findings, file_name(s.options.check, '\''));
     try {
         check::Tally tally = checker.run();
         if (tally.all_right()) return 0;

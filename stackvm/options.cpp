@@ -26,7 +26,19 @@ namespace {
 
 // The options, in the order --help lists them.  What the tool does with each is its case in
 // parse_arguments.
-enum class Opt { BITS, EXACT, NO_EXACT, KEEP_GOING, PROGRAM, CHECK, TRACE, STATS, HELP, VERSION };
+enum class Opt {
+    BITS,
+    EXACT,
+    NO_EXACT,
+    KEEP_GOING,
+    PROGRAM,
+    CHECK,
+    MAX_FINDINGS,
+    TRACE,
+    STATS,
+    HELP,
+    VERSION
+};
 
 using Row = option_table::Row<Opt>;
 
@@ -48,11 +60,17 @@ constexpr Row ROWS[] = {
     {Opt::CHECK, "check", '\0', "FILE", "the file of cases",
      "pair the K-th program with the K-th case of FILE (cases as\n"
      "'stackpoly' reads them), run it at the case's five points, and\n"
-     "write a line for each thing wrong: a point where it gives\n"
-     "another value or faults, a fault of its text, or a program or\n"
-     "case left without its pair where the two slip apart (the rest\n"
-     "are paired again); end with a line that counts what was wrong;\n"
-     "nothing if all is right"},
+     "write a line for each wrong program (its wrong points, or its\n"
+     "fault and input line), each swap, lost END and slip (a run of\n"
+     "programs or cases without their pair, up to 1,000 in a row),\n"
+     "and pair the rest again; say once when the programs do not fit\n"
+     "FILE at all; end with a line that counts what was wrong;\n"
+     "nothing if all is right.  Only the five points are seen\n"
+     "(an operand changed in a term whose y is 0 can go unseen)"},
+    {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
+     "under --check, write the first N findings (default 20; 0 for\n"
+     "all), then one line that counts the rest; checking and the\n"
+     "count go on to the end"},
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
      "instead of the results, write every command executed: its\n"
      "input line, the command and the stack after it, bottom to top"},
@@ -174,6 +192,7 @@ Options parse_arguments(int argc, char **argv) {
     std::vector<const char *> xs;
     opterr = 0; // the messages are ours, named "stackvm" whatever argv[0] is
     bool options_end = false;
+    bool max_findings = false; // given
     while (optind < argc) {
         const char *arg = argv[optind];
         if (!options_end && std::strcmp(arg, "--") == 0) {
@@ -227,6 +246,15 @@ Options parse_arguments(int argc, char **argv) {
                             "file of cases");
             options.check = optarg;
             break;
+        case Opt::MAX_FINDINGS: {
+            std::int64_t n;
+            if (!parse_integer(optarg, n) || n < 0 || optarg[0] == '-' || optarg[0] == '+')
+                usage_error("invalid count " + quoted(optarg) +
+                            " for --max-findings (a count of findings, 0 for all)");
+            options.max_findings = static_cast<std::uint64_t>(n);
+            max_findings = true;
+            break;
+        }
         case Opt::TRACE: options.trace = true; break;
         case Opt::STATS: options.stats = true; break;
         }
@@ -246,6 +274,7 @@ Options parse_arguments(int argc, char **argv) {
                         "case");
         return options;
     }
+    if (max_findings) usage_error("--max-findings goes with --check: it limits its report");
     if (options.xs.empty()) usage_error("no X given: the values of x to run each program at");
     if (options.trace && options.stats)
         usage_error("--trace and --stats do not go together: the trace shows every stack");

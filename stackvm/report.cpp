@@ -109,20 +109,39 @@ std::string at_x(std::int64_t x) {
 
 // ---- Checking ----
 
-std::string faulted_at(std::uint64_t program, std::int64_t x, const std::string &reason) {
-    return "program " + std::to_string(program) + ": x = " + std::to_string(x) + ": " + reason;
+std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed) {
+    std::string line = "program " + std::to_string(program);
+    for (std::size_t i = 0; i < missed.size(); ++i) {
+        const Miss &miss = missed[i];
+        line += i > 0 ? "; " : miss.fault->line != 0 ? ", " : ": ";
+        // Faults on the line of the fault before name it once.
+        bool same = i > 0 && missed[i - 1].fault->line == miss.fault->line;
+        if (miss.fault->line != 0)
+            line += (same ? "" : "line " + std::to_string(miss.fault->line) + ": ") + at_x(miss.x) +
+                    miss.fault->reason;
+        else
+            line += "x = " + std::to_string(miss.x) + ": got " + std::to_string(miss.got) +
+                    ", want " + std::to_string(miss.want);
+    }
+    return line;
 }
 
-std::string wrong_at(std::uint64_t program, std::int64_t x, std::int64_t got, std::int64_t want) {
-    return faulted_at(program, x, "got " + std::to_string(got) + ", want " + std::to_string(want));
+std::string end_missing(std::uint64_t program, std::uint64_t line) {
+    return "program " + std::to_string(program) + ", line " + std::to_string(line) +
+           ": END missing before this empty line";
 }
 
-std::string lone_case(std::uint64_t number) {
-    return "case " + std::to_string(number) + ": no program for it";
+std::string swapped(std::uint64_t first) {
+    return "programs " + std::to_string(first) + " and " + std::to_string(first + 1) +
+           " fit each other's cases";
 }
 
-std::string lone_program(std::uint64_t number) {
-    return "program " + std::to_string(number) + ": no case for it";
+std::string lone_cases(std::uint64_t first, std::uint64_t last) {
+    return range("case", first, last, ": no program for it", ": no program for them");
+}
+
+std::string lone_programs(std::uint64_t first, std::uint64_t last) {
+    return range("program", first, last, ": no case for it", ": no case for them");
 }
 
 std::string cases_left(std::uint64_t first, std::uint64_t last) {
@@ -131,6 +150,20 @@ std::string cases_left(std::uint64_t first, std::uint64_t last) {
 
 std::string programs_left(std::uint64_t first, std::uint64_t last) {
     return range("program", first, last, ": no case left for it", ": no cases left for them");
+}
+
+std::string out_of_step(std::uint64_t program, std::size_t reach) {
+    return "program " + std::to_string(program) +
+           ": the programs and cases do not come back into step within " + std::to_string(reach) +
+           "; wrong programs are counted, not shown, until they do";
+}
+
+std::string wrong_file(const std::string &name) {
+    return "the programs do not fit the cases of " + name + ": is it the file they were made from?";
+}
+
+std::string not_shown(std::uint64_t hidden) {
+    return count_of(hidden, "more finding") + " not shown (--max-findings 0 shows all)";
 }
 
 std::string summary(const check::Tally &tally) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace report {
 
@@ -55,18 +56,44 @@ std::string at_x(std::int64_t x);
 
 // ---- Checking ----
 
-// A program paired with a case that is wrong at x: it faulted there for `reason`, or it gave
-// `got` where the case has `want`.
-std::string faulted_at(std::uint64_t program, std::int64_t x, const std::string &reason);
-std::string wrong_at(std::uint64_t program, std::int64_t x, std::int64_t got, std::int64_t want);
+// A point of a case where a program is wrong: it faulted there (`fault` has a line) or it
+// gave `got` where the case has `want`.
+struct Miss {
+    std::int64_t x;
+    std::int64_t got;
+    std::int64_t want;
+    const machine::Fault *fault;
+};
 
-// Slips between the programs and the cases: a case or a program without its pair.
-std::string lone_case(std::uint64_t number);
-std::string lone_program(std::uint64_t number);
+// A program paired with a case and wrong at the points `missed`, in one line: "program K:
+// x = 1: got 40, want 5; x = 2: got 25, want 0", a fault as "line N: at x = X: REASON" (the
+// line starts "program K, line N: at x = X: REASON" when that comes first, as a plain run words
+// it).
+std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed);
+
+// A program whose text stops at an empty line: its END was lost before it.
+std::string end_missing(std::uint64_t program, std::uint64_t line);
+
+// Programs `first` and `first + 1` each fit the other's case.
+std::string swapped(std::uint64_t first);
+
+// Slips between the programs and the cases: cases or programs first..last without their pair.
+std::string lone_cases(std::uint64_t first, std::uint64_t last);
+std::string lone_programs(std::uint64_t first, std::uint64_t last);
 
 // The cases first..last left after the last program, or the programs left after the last case.
 std::string cases_left(std::uint64_t first, std::uint64_t last);
 std::string programs_left(std::uint64_t first, std::uint64_t last);
+
+// The programs do not come back into step with the cases after program `program`, within
+// `reach` of each other.
+std::string out_of_step(std::uint64_t program, std::size_t reach);
+
+// The first programs fit none of their cases: the file of cases, named `name`, is not theirs.
+std::string wrong_file(const std::string &name);
+
+// The count of findings past the limit, not written.
+std::string not_shown(std::uint64_t hidden);
 
 // The line that ends a report in which anything was wrong, such as
 // "3 of 100000 programs wrong; 1 case without a program".

@@ -5,6 +5,7 @@
 #include "machine.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -59,15 +60,36 @@ template <Op op, typename Word>
                                               int bits, std::uint64_t line, Op op, std::int64_t a,
                                               std::int64_t b, Trouble trouble) {
     if (lane >= n || outcome.faults[lane].line != 0) return;
-    std::string what = op == Op::INV
-                           ? "INV of " + std::to_string(a)
-                           : std::to_string(a) + ' ' + command(op).name + ' ' + std::to_string(b);
+    // The reason is written into a buffer and made a string once: under --check, a program
+    // that looks out of place runs at every x a case can have, and may fault at many.
+    char text[128], *o = text;
+    auto put = [&o](const char *s) {
+        while (*s) *o++ = *s++;
+    };
+    auto number = [&o, &text](std::int64_t v) { o = std::to_chars(o, text + sizeof text, v).ptr; };
+    if (op == Op::INV) {
+        put("INV of ");
+        number(a);
+    } else {
+        number(a);
+        *o++ = ' ';
+        put(command(op).name);
+        *o++ = ' ';
+        number(b);
+    }
     switch (trouble) {
     case Trouble::NONE: return;
-    case Trouble::TOO_LARGE: what += std::string(" overflows ") + word_name(bits); break;
-    case Trouble::ZERO_DIVISOR: what += " is a division by zero"; break;
-    case Trouble::REMAINDER: what += " leaves a remainder of " + std::to_string(a % b); break;
+    case Trouble::TOO_LARGE:
+        put(" overflows ");
+        put(word_name(bits));
+        break;
+    case Trouble::ZERO_DIVISOR: put(" is a division by zero"); break;
+    case Trouble::REMAINDER:
+        put(" leaves a remainder of ");
+        number(a % b);
+        break;
     }
+    std::string what(text, o);
     outcome.faults[lane] = {line, std::move(what)};
     ++outcome.faulted;
 }

@@ -43,10 +43,12 @@ TEST_P(Checks, WriteWhatIsWrongAndExitAsCmpDoes) {
     std::vector<std::string> args = row.args;
     args.insert(args.end(), {"--check", file.path});
     RunResult r = run_stackvm(args, row.programs(run_stackpoly(row.cases).out));
-    std::string err = row.err;
+    std::string err = row.err, out = row.out;
     for (std::size_t at; (at = err.find("FILE")) != std::string::npos;)
         err.replace(at, 4, file.path);
-    EXPECT_EQ(r.out, row.out);
+    for (std::size_t at; (at = out.find("FILE")) != std::string::npos;)
+        out.replace(at, 4, file.path);
+    EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.exit_code, row.exit_code);
 }
@@ -111,6 +113,52 @@ std::string twenty_cases() {
     return text + "0\n";
 }
 
+// Cases of one point each, (k % 11, k + shift) for case k from 1 to n.
+std::string numbered_cases(int n, int shift = 0) {
+    std::string text;
+    for (int k = 1; k <= n; ++k)
+        text += "1 " + std::to_string(k % 11) + " " + std::to_string(k + shift) + "\n";
+    return text + "0\n";
+}
+
+// The programs of numbered_cases(n), whatever the file they are checked against.
+std::function<std::string(const std::string &)> programs_of_cases(int n) {
+    return [n](const std::string &) { return run_stackpoly(numbered_cases(n)).out; };
+}
+
+// The stream with each odd program made to give one more at every x.
+std::string odd_ones_off(const std::string &stream) {
+    std::string out;
+    std::vector<std::string> programs = programs_of(stream);
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        out += i % 2 == 0 ? replace_first(programs[i], "END\n", "NUM 1\nADD\nEND\n") : programs[i];
+    return out;
+}
+
+// The line of program k of numbered_cases() when it gives one more at every x: its point, then
+// the four that completion adds, the smallest free x with y 0.
+std::string one_more(int k) {
+    int x = k % 11;
+    std::string line = "program " + std::to_string(k) + ": x = " + std::to_string(x) + ": got " +
+                       std::to_string(k + 1) + ", want " + std::to_string(k);
+    for (int free = 0, added = 0; added < 4; ++free) {
+        if (free == x) continue;
+        line += "; x = " + std::to_string(free) + ": got 1, want 0";
+        ++added;
+    }
+    return line + "\n";
+}
+
+// The lines of the odd programs first..last of numbered_cases() made one more.
+std::string odd_lines(int first, int last) {
+    std::string lines;
+    for (int k = first; k <= last; k += 2) lines += one_more(k);
+    return lines;
+}
+
+// A case of three points and its program, alike for a run of cases.
+const std::string alike = "3 1 2 5 12987806 6 -693245364";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Checks,
     testing::Values(
@@ -137,11 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--bits", "32"},
                   "1 0 7\n0\n",
                   [](const std::string &) { return "NUM 65536\nMUL\nNUM 65536\nMUL\nEND\n"; },
-                  "program 1: x = 0: got 0, want 7\n"
-                  "program 1: x = 1: 65536 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 2: 131072 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 3: 196608 MUL 65536 overflows a 32-bit word\n"
-                  "program 1: x = 4: 262144 MUL 65536 overflows a 32-bit word\n"
+                  "program 1: x = 0: got 0, want 7; line 4: at x = 1: 65536 MUL 65536 overflows "
+                  "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
+                  "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
+                  "overflows a 32-bit word\n"
                   "1 of 1 program wrong\n",
                   "",
                   1},
@@ -189,14 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 4 programs wrong; 2 programs without a case\n",
                   "",
                   1},
-        // The END of program 2 is lost, its empty line kept: the program ends there, and the
-        // programs after it are checked against their own cases.
+        // The END of program 2 is lost, its empty line kept: the program ends there, is named
+        // so, and the programs after it are checked against their own cases.
         CheckCase{
             "LostEnd",
             {},
             six_cases,
             edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
-            "program 2, line 241: an empty line inside a program\n"
+            "program 2, line 241: END missing before this empty line\n"
             "1 of 6 programs wrong\n",
             "",
             1},
@@ -232,15 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 6 programs wrong; 1 program without a case\n",
                   "",
                   1},
-        // Two programs swapped are two wrong programs, and nothing after them.
+        // Two programs swapped are named in one line, count as two wrong programs, and nothing
+        // after them is wrong.
         CheckCase{"SwappedPrograms",
                   {},
                   six_cases,
                   swapped(2, 3),
-                  "program 2: x = 1: got 0, want 12\n"
-                  "program 2: x = 2: got 13, want 0\n"
-                  "program 3: x = 2: got 0, want 13\n"
-                  "program 3: x = 1: got 12, want 0\n"
+                  "programs 2 and 3 fit each other's cases\n"
                   "2 of 6 programs wrong\n",
                   "",
                   1},
@@ -249,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   six_cases,
                   swapped(5, 6),
-                  "program 5: x = 4: 24 DIV 120 leaves a remainder of 24\n"
-                  "program 6: x = 5: got 75, want 16\n"
+                  "programs 5 and 6 fit each other's cases\n"
                   "2 of 6 programs wrong\n",
                   "",
                   1},
@@ -265,20 +309,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 4 programs wrong; 1 case without a program\n",
                   "",
                   1},
-        // The checker looks ten programs and cases ahead: a slip of up to eight is found.
+        // A run of lone cases is one line.
         CheckCase{"EightProgramsLost",
                   {},
                   twenty_cases(),
                   without({4, 5, 6, 7, 8, 9, 10, 11}),
-                  "case 4: no program for it\ncase 5: no program for it\n"
-                  "case 6: no program for it\ncase 7: no program for it\n"
-                  "case 8: no program for it\ncase 9: no program for it\n"
-                  "case 10: no program for it\ncase 11: no program for it\n"
+                  "cases 4 to 11: no program for them\n"
                   "0 of 12 programs wrong; 8 cases without a program\n",
                   "",
                   1},
         // The cases stop at a fault: what follows it is not known, so the programs before it are
-        // paired as they come, and the fault is trouble.
+        // paired as they come (no swap is named), and the fault is trouble.
         CheckCase{"SwappedProgramsBeforeABadCase",
                   {},
                   "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
@@ -286,13 +327,180 @@ INSTANTIATE_TEST_SUITE_P(
                       return swapped(2,
                                      3)(run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
                   },
-                  "program 2: x = 1: got 0, want 12\n"
-                  "program 2: x = 2: got 13, want 0\n"
-                  "program 3: x = 2: got 0, want 13\n"
-                  "program 3: x = 1: got 12, want 0\n",
+                  "program 2: x = 1: got 0, want 12; x = 2: got 13, want 0\n"
+                  "program 3: x = 2: got 0, want 13; x = 1: got 12, want 0\n",
                   "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
                   "found \"x\"\n",
                   2},
+        // Past ten, slips are found through an index of the points read ahead: one line each,
+        // and nothing after them wrong.
+        CheckCase{"NineProgramsLost",
+                  {},
+                  numbered_cases(40),
+                  without({11, 12, 13, 14, 15, 16, 17, 18, 19}),
+                  "cases 11 to 19: no program for them\n"
+                  "0 of 31 programs wrong; 9 cases without a program\n",
+                  "",
+                  1},
+        CheckCase{"ThreeHundredProgramsLost",
+                  {},
+                  numbered_cases(330),
+                  [](const std::string &p) {
+                      std::vector<std::string> programs = programs_of(p);
+                      programs.erase(programs.begin() + 10, programs.begin() + 310);
+                      std::string out;
+                      for (const std::string &program : programs) out += program;
+                      return out;
+                  },
+                  "cases 11 to 310: no program for them\n"
+                  "0 of 30 programs wrong; 300 cases without a program\n",
+                  "",
+                  1},
+        // The file lacks cases 11 to 310.
+        CheckCase{"ThreeHundredCasesLost",
+                  {},
+                  [] {
+                      std::string all = numbered_cases(330), kept;
+                      std::size_t at = 0;
+                      for (int k = 1; k <= 330; ++k) {
+                          std::size_t end = all.find('\n', at) + 1;
+                          if (k <= 10 || k > 310) kept += all.substr(at, end - at);
+                          at = end;
+                      }
+                      return kept + "0\n";
+                  }(),
+                  programs_of_cases(330),
+                  "programs 11 to 310: no case for them\n"
+                  "0 of 330 programs wrong; 300 programs without a case\n",
+                  "",
+                  1},
+        // Programs of one case file checked against another: the report says so, early, and
+        // invents no slip; the wrong programs after the first are counted.
+        CheckCase{"WrongCaseFile",
+                  {},
+                  numbered_cases(30, 1000),
+                  programs_of_cases(30),
+                  "program 1: x = 1: got 1, want 1001\n"
+                  "the programs do not fit the cases of 'FILE': is it the file they were made "
+                  "from?\n"
+                  "30 of 30 programs wrong\n",
+                  "",
+                  1},
+        // With fewer than ten programs, each is written, and the line comes before the count.
+        CheckCase{"WrongCaseFileOfThree",
+                  {},
+                  numbered_cases(3, 1000),
+                  programs_of_cases(3),
+                  "program 1: x = 1: got 1, want 1001\n"
+                  "program 2: x = 2: got 2, want 1002\n"
+                  "program 3: x = 3: got 3, want 1003\n"
+                  "the programs do not fit the cases of 'FILE': is it the file they were made "
+                  "from?\n"
+                  "3 of 3 programs wrong\n",
+                  "",
+                  1},
+        // After 20 findings the rest are counted, not written.
+        CheckCase{"LimitOfFindings",
+                  {},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 39) + "2 more findings not shown (--max-findings 0 shows all)\n"
+                                     "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"LimitGiven",
+                  {"--max-findings", "3"},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 5) + "19 more findings not shown (--max-findings 0 shows all)\n"
+                                    "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"NoLimit",
+                  {"--max-findings=0"},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 43) + "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        // Cases whose y are all 0, their x apart: the four programs lost first are named, and
+        // no right program is called wrong.
+        CheckCase{"AllZeroCasesLost",
+                  {},
+                  "4 10 0 4 0 6 0 1 0 3 5 0 3 0 8 0 3 0 0 1 0 9 0 4 1 0 4 0 6 0 10 0 1 10 0 1 3 0 "
+                  "3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 "
+                  "0\n",
+                  [](const std::string &) {
+                      return run_stackpoly("1 10 0 1 3 0 3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 "
+                                           "0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 0\n")
+                          .out;
+                  },
+                  "cases 1 to 4: no program for them\n"
+                  "0 of 8 programs wrong; 4 cases without a program\n",
+                  "",
+                  1},
+        // A run of eight alike cases with four programs added after its first.
+        CheckCase{"ProgramsAddedInsideAlikeCases",
+                  {},
+                  [] {
+                      std::string text;
+                      for (int i = 0; i < 8; ++i) text += alike + "\n";
+                      return text + "2 0 5 1 -6\n1 4 77\n0\n";
+                  }(),
+                  [](const std::string &) {
+                      std::string text = run_stackpoly(alike + " 0").out +
+                                         run_stackpoly("1 1 1001 1 2 1002 1 3 1003 1 4 1004 0").out;
+                      std::string rest;
+                      for (int i = 0; i < 7; ++i) rest += alike + "\n";
+                      return text + run_stackpoly(rest + "2 0 5 1 -6 1 4 77 0").out;
+                  },
+                  "programs 2 to 5: no case for them\n"
+                  "0 of 14 programs wrong; 4 programs without a case\n",
+                  "",
+                  1},
+        // A wrong program right before eight added programs, near the end: it is compared with
+        // its own case, and the programs after the slip are right.
+        CheckCase{"WrongProgramBeforeASlip",
+                  {},
+                  "1 0 11\n1 1 22\n1 2 33\n1 3 44\n0\n",
+                  [](const std::string &) {
+                      return replace_first(run_stackpoly("1 0 11\n1 1 22\n0\n").out, "NUM 22\n",
+                                           "NUM 23\n") +
+                             run_stackpoly("1 5 501 1 5 502 1 5 503 1 5 504 1 5 505 1 5 506 1 5 "
+                                           "507 1 5 508 0")
+                                 .out +
+                             run_stackpoly("1 2 33\n1 3 44\n0\n").out;
+                  },
+                  "program 2: x = 1: got 23, want 22\n"
+                  "programs 3 to 10: no case for them\n"
+                  "1 of 12 programs wrong; 8 programs without a case\n",
+                  "",
+                  1},
+        // A wrong program right after a slip: the slip is named where it is.
+        CheckCase{"WrongProgramAfterASlip",
+                  {},
+                  "1 0 11\n1 1 22\n1 2 33\n1 3 44\n1 4 55\n0\n",
+                  [](const std::string &) {
+                      return run_stackpoly("1 0 11\n1 6 999\n0\n").out +
+                             replace_first(run_stackpoly("1 1 22\n1 2 33 1 3 44 1 4 55\n0\n").out,
+                                           "NUM 22\n", "NUM 23\n");
+                  },
+                  "program 2: no case for it\n"
+                  "program 3: x = 1: got 23, want 22\n"
+                  "1 of 6 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // One lost line costs one line of report: a lost SWP makes one program wrong at three
+        // points, in one line.
+        CheckCase{"LostSwp",
+                  {},
+                  "2\n1 5\n3 -7\n0\n",
+                  [](const std::string &p) { return replace_first(p, "\nSWP\n", "\n"); },
+                  "program 1: x = 1: got 40, want 5; x = 2: got 25, want 0; x = 4: got -10, want "
+                  "0\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
         CheckCase{"TwoSlipsFarApart",
                   {},
                   twenty_cases(),
@@ -303,12 +511,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   1},
         // A denominator 4 made 5 truncates to the right value at every point: only the
-        // remainder it leaves at x = 2 tells, which --check finds by default.
+        // remainder it leaves at x = 2 tells, which --check finds by default, on line 67.
         CheckCase{"OperandEditThatTruncationHides",
                   {},
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                  "program 1: x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
                   "1 of 1 program wrong\n",
                   "",
                   1},

@@ -325,7 +325,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--check"},
                      2,
                      "",
-                     "stackvm: option '--check' needs a value: the file of cases\n" + try_help}),
+                     "stackvm: option '--check' needs a value: the file of cases\n" + try_help},
+        ArgumentCase{"MaxFindingsNotACount",
+                     {"--check", "cases.txt", "--max-findings", "-1"},
+                     2,
+                     "",
+                     "stackvm: invalid count '-1' for --max-findings (a count of findings, 0 for "
+                     "all)\n" +
+                         try_help},
+        ArgumentCase{"MaxFindingsWithoutCheck",
+                     {"--max-findings=5", "1"},
+                     2,
+                     "",
+                     "stackvm: --max-findings goes with --check: it limits its report\n" +
+                         try_help}),
     [](const auto &row) { return row.param.name; });
 
 // "--" ends the options; after it stackpoly reads its input as usual.

@@ -1,0 +1,213 @@
+// Fuzz target for the checker of stackvm --check: programs of cases, damaged as the input says
+// (programs lost, written twice or swapped, cases lost, a program made wrong, an END lost), are
+// checked against the cases, and the report must hold what it promises:
+//   - the count at its end matches the lines above it: each lone program or case is in one of
+//     them, each wrong program too (unless a line said that the streams are out of step, after
+//     which wrong programs are counted, not written);
+//   - programs less programs without a case equals cases less cases without a program;
+//   - all is right exactly when the programs pair up right with the cases;
+//   - a limit on the findings changes nothing but how many are written;
+//   - a stream damaged by one slip that cannot be mistaken for another (distinct cases, and ten
+//     right pairs after it) is reported as exactly that slip.
+//
+// Each case has five points on a line y = a x + c, and its program is "x a MUL c ADD", so that
+// a program fits a case exactly when their a and c agree.  The input: a byte of mode (bit 0:
+// one known slip; the rest chooses the limit), a byte for the number of cases, two bytes that
+// choose the known slip, two bytes a case (a, c and the x), then pairs of bytes of damage.
+#include "check.hpp"
+#include "input.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+    std::int64_t a, c;
+    unsigned first_x; // the x are first_x + 2 i (mod 11), i from 0 to 4
+    bool operator==(const Line &other) const { return a == other.a && c == other.c; }
+};
+
+std::string number(std::int64_t v) {
+    return "NUM " + std::to_string(v < 0 ? -v : v) + (v < 0 ? "\nINV\n" : "\n");
+}
+
+std::string program_of(const Line &line) {
+    return number(line.a) + "MUL\n" + number(line.c) + "ADD\nEND\n\n";
+}
+
+std::string case_of(const Line &line) {
+    std::string text = "5";
+    for (unsigned i = 0; i < 5; ++i) {
+        std::int64_t x = (line.first_x + 2 * i) % 11;
+        text += " " + std::to_string(x) + " " + std::to_string(line.a * x + line.c);
+    }
+    return text + "\n";
+}
+
+// A program as written: its line, or none for one whose END was lost.
+struct Written {
+    Line line;
+    bool end = true;
+};
+
+struct Report {
+    std::vector<std::string> lines;
+    check::Tally tally;
+};
+
+Report check_stream(const std::string &programs, const std::string &cases, std::uint64_t limit) {
+    std::size_t at = 0, case_at = 0;
+    machine::Machine machine(machine::Rules{64, true}, [&](char *buf, std::size_t size) {
+        size = std::min(size, programs.size() - at);
+        std::memcpy(buf, programs.data() + at, size);
+        at += size;
+        return size;
+    });
+    cases::Reader reader([&](char *buf, std::size_t size) {
+        size = std::min(size, cases.size() - case_at);
+        std::memcpy(buf, cases.data() + case_at, size);
+        case_at += size;
+        return size;
+    });
+    Report report;
+    check::Checker checker(
+        machine, reader, [&report](const std::string &line) { report.lines.push_back(line); },
+        limit, "'cases'");
+    report.tally = checker.run();
+    return report;
+}
+
+bool starts(const std::string &line, const char *head) {
+    return line.compare(0, std::strlen(head), head) == 0;
+}
+
+// How many programs or cases a line of lone ones names: "case 3: ..." or "cases 3 to 9: ...".
+std::uint64_t lone_count(const std::string &line) {
+    std::size_t to = line.find(" to ");
+    std::size_t first_at = line.find(' ') + 1;
+    std::uint64_t first = std::stoull(line.substr(first_at));
+    return to == std::string::npos || to > line.find(':')
+               ? 1
+               : std::stoull(line.substr(to + 4)) - first + 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 4) return 0;
+    const bool known_slip = data[0] & 1;
+    const std::size_t n = 1 + data[1] % 200;
+    std::vector<Line> lines;
+    std::size_t at = 4;
+    for (std::size_t i = 0; i < n; ++i, at += 2) {
+        std::uint8_t p = at < size ? data[at] : 0, q = at + 1 < size ? data[at + 1] : 0;
+        // Distinct cases for a known slip; otherwise few values, so that alike cases come.
+        std::int64_t c = known_slip ? static_cast<std::int64_t>(i) : (p >> 4) - 8;
+        lines.push_back(Line{(p & 15) - 8, c, q % 11u});
+    }
+    std::vector<Written> programs;
+    std::vector<Line> cases = lines;
+    for (const Line &line : lines) programs.push_back(Written{line});
+
+    std::string want_slip; // the one line that names the known slip
+    if (known_slip) {
+        // One slip: `count` programs lost, or cases lost, or two programs swapped, at `where`,
+        // with ten right pairs after it.
+        const std::size_t count = 1 + data[2] % 60, kind = data[3] % 3;
+        const std::size_t place = data[3] / 3 % 8 * 5;
+        if (place + count + 10 > n) return 0;
+        if (kind == 0) {
+            programs.erase(programs.begin() + static_cast<long>(place),
+                           programs.begin() + static_cast<long>(place + count));
+            want_slip = count == 1 ? "case " + std::to_string(place + 1) + ": no program for it"
+                                   : "cases " + std::to_string(place + 1) + " to " +
+                                         std::to_string(place + count) + ": no program for them";
+        } else if (kind == 1) {
+            cases.erase(cases.begin() + static_cast<long>(place),
+                        cases.begin() + static_cast<long>(place + count));
+            want_slip = count == 1 ? "program " + std::to_string(place + 1) + ": no case for it"
+                                   : "programs " + std::to_string(place + 1) + " to " +
+                                         std::to_string(place + count) + ": no case for them";
+        } else {
+            std::swap(programs[place], programs[place + 1]);
+            want_slip = "programs " + std::to_string(place + 1) + " and " +
+                        std::to_string(place + 2) + " fit each other's cases";
+        }
+    } else {
+        for (; at + 1 < size && !programs.empty() && !cases.empty(); at += 2) {
+            std::size_t k = data[at + 1] % programs.size();
+            switch (data[at] % 6) {
+            case 0: programs.erase(programs.begin() + static_cast<long>(k)); break;
+            case 1: programs.insert(programs.begin() + static_cast<long>(k), programs[k]); break;
+            case 2:
+                cases.erase(cases.begin() + static_cast<long>(data[at + 1] % cases.size()));
+                break;
+            case 3:
+                if (k + 1 < programs.size()) std::swap(programs[k], programs[k + 1]);
+                break;
+            case 4: programs[k].line.c += 1; break;
+            case 5: programs[k].end = false; break;
+            }
+        }
+    }
+
+    std::string program_text, case_text;
+    for (const Written &program : programs) {
+        std::string text = program_of(program.line);
+        program_text += program.end ? text : text.substr(0, text.size() - 5) + "\n";
+    }
+    for (const Line &line : cases) case_text += case_of(line);
+    case_text += "0\n";
+    bool pair_up = programs.size() == cases.size();
+    for (std::size_t i = 0; pair_up && i < programs.size(); ++i)
+        pair_up = programs[i].end && programs[i].line == cases[i];
+
+    Report report = check_stream(program_text, case_text, 0);
+    const check::Tally &tally = report.tally;
+    fuzz::expect(tally.programs == programs.size(), "programs counted");
+    fuzz::expect(tally.programs - tally.lone_programs == cases.size() - tally.lone_cases,
+                 "programs and cases paired");
+    fuzz::expect(tally.all_right() == pair_up, "all right exactly when the streams pair up");
+
+    std::uint64_t lone_cases = 0, lone_programs = 0, wrong = 0;
+    bool astray = false;
+    for (const std::string &line : report.lines) {
+        if (line.find(": no program") != std::string::npos) {
+            lone_cases += lone_count(line);
+        } else if (line.find(": no case") != std::string::npos) {
+            lone_programs += lone_count(line);
+        } else if (line.find("fit each other's cases") != std::string::npos) {
+            wrong += 2;
+        } else if (line.find("do not come back into step") != std::string::npos ||
+                   starts(line, "the programs do not fit")) {
+            astray = true;
+        } else {
+            fuzz::expect(starts(line, "program "), "a line of no kind: " + line);
+            ++wrong;
+        }
+    }
+    fuzz::expect(lone_cases == tally.lone_cases, "cases without a program, counted and written");
+    fuzz::expect(lone_programs == tally.lone_programs,
+                 "programs without a case, counted and written");
+    fuzz::expect(astray ? wrong <= tally.wrong : wrong == tally.wrong,
+                 "wrong programs, counted and written");
+
+    // A limit writes fewer findings, and one more line, but counts the same.
+    const std::uint64_t limit = 1 + data[0] % 5;
+    Report limited = check_stream(program_text, case_text, limit);
+    fuzz::expect(limited.tally.programs == tally.programs && limited.tally.wrong == tally.wrong &&
+                     limited.tally.lone_cases == tally.lone_cases &&
+                     limited.tally.lone_programs == tally.lone_programs,
+                 "the limit changes the count");
+    fuzz::expect(limited.lines.size() <= limit + 2, "more findings than the limit");
+
+    if (known_slip) {
+        fuzz::expect(report.lines.size() == 1 && report.lines[0] == want_slip,
+                     "the known slip: " + want_slip +
+                         (report.lines.empty() ? std::string() : ", got " + report.lines[0]));
+    }
+    return 0;
+}
