@@ -41,6 +41,10 @@ struct Kind {
     bool reaches_large; // some value lies beyond the small ones
 };
 
+void PrintTo(const Kind &row, std::ostream *os) {
+    *os << row.values;
+}
+
 class Kinds : public testing::TestWithParam<Kind> {};
 
 // Every kind of values makes cases that stackpoly turns into programs, all right under
@@ -106,6 +110,10 @@ struct Mistake {
     std::vector<std::string> args;
     std::string err; // the first line on standard error, after "stackpoly-cases: "
 };
+
+void PrintTo(const Mistake &row, std::ostream *os) {
+    *os << row.name;
+}
 
 class Mistakes : public testing::TestWithParam<Mistake> {};
 
