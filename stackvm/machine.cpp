@@ -66,7 +66,7 @@ struct Slot {
 
 // An arithmetic command pops two values and pushes one made of them.  The reader folds a NUM
 // before it (and an INV after that NUM) into it, and a run executes the two or three as one
-// step (Run::step with Immediate).
+// step (Run::folded).
 constexpr bool arithmetic(const Command &c) {
     return c.needs == 2 && c.adds == -1;
 }

@@ -36,9 +36,10 @@ struct Command {
 // traces and messages, the checks of the stack and the commands stackvm --help lists all come
 // from here.  A new command is:
 //   - its Op above and its row here;
-//   - its case in the one switch over the operations, Run::step in run.hpp; a command that
-//     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>, as
-//     the reader folds a NUM before it into it;
+//   - its case in Run::step in run.hpp, which runs each command compiled for it, and in
+//     Run::operator() there, which runs a kept program's; a command that pops two values and
+//     pushes one is arithmetic, and its case is binary<op, false>, as the reader folds a NUM
+//     before it into it (binary<op, true>); the reader finds it by its slot in the table;
 //   - if it computes, its case in compute(), the one arithmetic of each operation, there, and
 //     in tests/stackvm_test.cpp rows for its operands at the edges of the word, where C++'s own
 //     arithmetic traps or overflows (as the smallest value DIV -1); the random runs there take
