@@ -343,12 +343,31 @@ static inline std::uint64_t eight_digits_value(std::uint64_t w) {
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFF;
 }
 
-// Reads a number that must lie in lo..hi (point i of n, for messages).  Most numbers are short
-// and lie wholly inside the chunk; they are scanned here in one pass, and inline.  A word that
-// may go on in the next chunk, and anything but a valid number, goes to read_word.
-static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i = 0, int n = 0) {
-    const unsigned char *s = in + in_pos;
-    while (is_space[*s]) in_line += *s++ == '\n';
+// The read position and line count of the main loop, in locals there: in_pos and in_line in
+// registers rather than memory.  They are handed back to in_pos and in_line before anything
+// else reads them (read_word, fail, the end of input), and taken again after.
+struct Place {
+    std::size_t pos;
+    std::uint64_t line;
+};
+
+// read_word at `at`, which is handed over to in_pos and in_line and taken back after; always
+// inlined, so that the address of `at` is never taken.
+[[gnu::always_inline]] static inline int read_word_at(Place &at, std::size_t start, std::int64_t lo,
+                                                      std::int64_t hi, Want want, int i, int n) {
+    in_line = at.line;
+    int value = read_word(start, lo, hi, want, i, n);
+    at = {in_pos, in_line};
+    return value;
+}
+
+// Reads at `at` a number that must lie in lo..hi (point i of n, for messages).  Most numbers are
+// short and lie wholly inside the chunk; they are scanned here in one pass, and inline.  A word
+// that may go on in the next chunk, and anything but a valid number, goes to read_word.
+static inline int read_number(Place &at, std::int64_t lo, std::int64_t hi, Want want, int i = 0,
+                              int n = 0) {
+    const unsigned char *s = in + at.pos;
+    while (is_space[*s]) at.line += *s++ == '\n';
     const unsigned char *start = s;
     if (want != Want::VALUE) {
         // A count or an x: one digit or two, unsigned; anything else, a sign included, is left
@@ -360,13 +379,13 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
             // The sentinel is not white space.
             if (is_space[*s] && value <= hi) {
                 // The white space after the number is taken too: it is usually all there is.
-                in_line += *s == '\n';
-                in_pos = static_cast<std::size_t>(s - in) + 1;
+                at.line += *s == '\n';
+                at.pos = static_cast<std::size_t>(s - in) + 1;
                 if (want == Want::X) word_at = static_cast<std::size_t>(start - in);
                 return static_cast<int>(value);
             }
         }
-        return read_word(static_cast<std::size_t>(start - in), lo, hi, want, i, n);
+        return read_word_at(at, static_cast<std::size_t>(start - in), lo, hi, want, i, n);
     }
     bool negative = *s == '-';
     s += *s == '-' || *s == '+';
@@ -381,12 +400,12 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
         // Negated without a branch: signs are random.
         std::int64_t value = (static_cast<std::int64_t>(mag) ^ -std::int64_t{negative}) + negative;
         if (value >= lo && value <= hi) {
-            in_line += *s == '\n';
-            in_pos = static_cast<std::size_t>(s - in) + 1;
+            at.line += *s == '\n';
+            at.pos = static_cast<std::size_t>(s - in) + 1;
             return static_cast<int>(value);
         }
     }
-    return read_word(static_cast<std::size_t>(start - in), lo, hi, want, i, n);
+    return read_word_at(at, static_cast<std::size_t>(start - in), lo, hi, want, i, n);
 }
 
 // ---- The point set ----
@@ -395,8 +414,6 @@ static inline int read_number(std::int64_t lo, std::int64_t hi, Want want, int i
 static int p[5];
 // Values of the five points, slot by slot with p.
 static int v[5];
-// Marks of the x coordinates 0..10 given in the current case.
-static bool bylo[11];
 
 // ---- The command emitter ----
 
@@ -511,13 +528,32 @@ static inline void f(COMM c) {
 // The emitter and the builder are inline and their short loops unrolled, so that each case's
 // program is laid out by straight-line code in which every slot number is a constant.
 
-// Denominator of term k: the product of p[j] - p[k] over the other slots, in slot order.
-static inline int dziel(int k) {
-    int d = 1;
-#pragma GCC unroll 5
-    for (int j = 0; j < 5; ++j)
-        if (j != k) d *= p[j] - p[k];
-    return d;
+// The denominators from a table made by the compiler: for each set of five x in 0..10 (a mask
+// of 11 bits) and each x of it, the product of x' - x over the other four x' of the set.  The
+// product does not depend on the order of the points, so one row serves every case of the set.
+// The largest is 10 * 9 * 8 * 7, which 16 bits hold.
+static constexpr auto denominators = [] {
+    std::array<std::array<std::int16_t, 11>, 1 << 11> table{};
+    for (int set = 0; set < 1 << 11; ++set) {
+        int count = 0;
+        for (int x = 0; x <= 10; ++x) count += set >> x & 1;
+        if (count != 5) continue;
+        for (int x = 0; x <= 10; ++x) {
+            if (!(set >> x & 1)) continue;
+            int d = 1;
+            for (int other = 0; other <= 10; ++other)
+                if (other != x && (set >> other & 1)) d *= other - x;
+            table[static_cast<std::size_t>(set)][static_cast<std::size_t>(x)] =
+                static_cast<std::int16_t>(d);
+        }
+    }
+    return table;
+}();
+
+// Denominator of term k: the product of p[j] - p[k] over the other slots, from the table by
+// the set of the five x.
+static inline int dziel(int set, int k) {
+    return denominators[static_cast<std::size_t>(set)][static_cast<std::size_t>(p[k])];
 }
 
 // Prints one factor: turns the x on top of the stack into x - p[j].
@@ -533,7 +569,7 @@ static inline void czyn(int j) {
 // Prints term k: replaces the x on top of the stack by v[k] times the product of x - p[j] over
 // the other slots, divided by dziel(k).  The division comes first; at the five points it is
 // exact.
-static inline void poly(int k) {
+static inline void poly(int set, int k) {
     int count = 0;
 #pragma GCC unroll 5
     for (int j = 0; j < 5; ++j) {
@@ -549,7 +585,7 @@ static inline void poly(int k) {
     f(MUL);
     f(MUL);
     f(MUL);
-    numb = dziel(k);
+    numb = dziel(set, k);
     f(NUM);
     f(DIV);
     numb = v[k];
@@ -557,15 +593,16 @@ static inline void poly(int k) {
     f(MUL);
 }
 
-// Prints the whole program for the point set: the five terms in slot order, their sum, END.
-static inline void all() {
+// Prints the whole program for the point set, whose x are the bits of `set`: the five terms
+// in slot order, their sum, END.
+static inline void all(int set) {
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         f(DUP);
-        poly(k);
+        poly(set, k);
         f(SWP);
     }
-    poly(4);
+    poly(set, 4);
     for (int i = 0; i < 4; ++i) f(ADD);
     f(END);
 }
@@ -699,31 +736,37 @@ static void skip_mark() {
 int main(int argc, char **argv) {
     read_arguments(argc, argv);
     skip_mark();
+    Place at{in_pos, in_line};
     for (;;) {
         if (out_len >= BLOCK) write_output(BLOCK);
-        int n = read_number(0, 5, Want::COUNT);
+        int n = read_number(at, 0, 5, Want::COUNT);
         if (n == 0) break;
-        for (bool &mark : bylo) mark = false;
+        int set = 0; // the x given in this case, as the bits 0 to 10
         for (int i = 0; i < n; ++i) {
-            p[i] = read_number(0, 10, Want::X, i, n);
-            if (bylo[p[i]]) {
+            p[i] = read_number(at, 0, 10, Want::X, i, n);
+            if (set >> p[i] & 1) {
                 int earlier = 0;
                 while (p[earlier] != p[i]) ++earlier;
+                in_pos = at.pos;
+                in_line = at.line;
                 fail(Want::NEW_X, i, n, earlier);
             }
-            v[i] = read_number(INT32_MIN, INT32_MAX, Want::VALUE, i, n);
-            bylo[p[i]] = true;
+            v[i] = read_number(at, INT32_MIN, INT32_MAX, Want::VALUE, i, n);
+            set |= 1 << p[i];
         }
         int next = n;
         for (int x = 0; x <= 10; ++x) {
-            if (next <= 4 && !bylo[x]) {
+            if (next <= 4 && !(set >> x & 1)) {
                 p[next] = x;
                 v[next] = 0;
+                set |= 1 << x;
                 ++next;
             }
         }
-        all();
+        all(set);
     }
+    in_pos = at.pos;
+    in_line = at.line;
     flush_output();
     // The 0 was read with the white space after it, unless that was not in the chunk.
     leave_input_after(in_pos > 0 && is_space[in[in_pos - 1]] ? in_pos - 1 : in_pos);

@@ -6,10 +6,10 @@
 # against the cases, the time to /dev/null and to a file, the time stackpoly-cases takes to write
 # the cases into a pipe, the instructions per case and per program counted by callgrind (under
 # --check without start-up, for the programs checked against their own cases and against
-# another case file of the same length, a wrong stream), the lines of report on such a wrong
-# stream, and the peak resident memory of both tools.  Then, for stackvm alone: a long program
-# before many short ones against the two alone, and the peak memory of one 20,000,000-line
-# program at 1, 5 and 11 x.
+# another case file of the same length, a wrong stream; for stackvm also at 11 x, and at 8 to 64
+# x on 1,000 programs), the lines of report on such a wrong stream, and the peak resident memory
+# of both tools.  Then, for stackvm alone: a long program before many short ones against the two
+# alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,6 +90,13 @@ for kind in full mixed; do
     gen="'$gen' -n 1000000 -s 1 -y $kind | cat >/dev/null"
   ir_medium=$(collected "$stackpoly" <"$work/medium.in")
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
+  ir_all=$(collected "$stackvm" 0..10 <"$work/medium.out")
+  # Each further x: instructions a program at 8 to 64 x on 1,000 programs, start-up left out.
+  widths=""
+  for n in 8 9 16 17 32 64; do
+    ir_n=$(($(collected "$stackvm" "0..$((n - 1))" <"$work/small.out") - $(collected "$stackvm" "0..$((n - 1))" </dev/null)))
+    widths+="${widths:+ / }$((ir_n / 1000))"
+  done
   ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
   # A wrong stream exits with status 1, as it should.
   ir_wrong=$(collected "$stackvm" --check "$work/medium-other.in" <"$work/medium.out" || true)
@@ -102,6 +109,8 @@ for kind in full mixed; do
   rows+=("The cases written by \`stackpoly-cases\` into a pipe | $t_gen s: $(ratio "$t_gen" "$t_null") times stackpoly to /dev/null")
   rows+=("Instructions per case, stackpoly, 20,000 cases | $((ir_medium / 20000))")
   rows+=("Instructions per program, stackvm at 5 x, 20,000 programs | $((ir_run / 20000))")
+  rows+=("Instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_all / 20000))")
+  rows+=("Instructions per program at 8 / 9 / 16 / 17 / 32 / 64 x, start-up left out, 1,000 programs | $widths")
   rows+=("Instructions per program, stackvm --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
   per_right=$(((ir_check - ir_check_empty) / 20000))
   per_wrong=$(((ir_wrong - ir_check_empty) / 20000))

@@ -73,7 +73,6 @@ void reset_program() {
     word_at = NOT_KEPT;
     std::fill(std::begin(p), std::end(p), 0);
     std::fill(std::begin(v), std::end(v), 0);
-    std::fill(std::begin(bylo), std::end(bylo), false);
     numb = 0;
 }
 
@@ -109,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     machine::Rules exact;
     exact.exact = true;
     std::size_t at = 0;
-    machine::Machine m(exact, [&at](char *buf, std::size_t n) {
+    // One machine, and its buffer, serves every input.
+    static machine::Machine m({}, {});
+    m.restart(exact, [&at](char *buf, std::size_t n) {
         n = std::min(n, output.size() - at);
         std::memcpy(buf, output.data() + at, n);
         at += n;

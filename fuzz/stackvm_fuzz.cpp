@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Pieces pieces(bytes.data(), bytes.size(), 1);
     const std::string &text = pieces.text();
     std::size_t at = 0;
-    machine::Machine streamed(rules,
-                              [&pieces](char *buf, std::size_t k) { return pieces.read(buf, k); });
-    machine::Machine whole(rules, [&text, &at](char *buf, std::size_t k) {
+    // The two machines, and their buffers, serve every input: a buffer allocated per input is
+    // larger than the sanitizer's allocator keeps, and each run would map fresh pages.
+    static machine::Machine streamed({}, {}), whole({}, {});
+    streamed.restart(rules, [&pieces](char *buf, std::size_t k) { return pieces.read(buf, k); });
+    whole.restart(rules, [&text, &at](char *buf, std::size_t k) {
         k = std::min(k, text.size() - at);
         std::memcpy(buf, text.data() + at, k);
         at += k;

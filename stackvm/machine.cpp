@@ -66,7 +66,7 @@ struct Slot {
 
 // An arithmetic command pops two values and pushes one made of them.  The reader folds a NUM
 // before it (and an INV after that NUM) into it, and a run executes the two or three as one
-// step (Run::step with Immediate).
+// step (Run::folded).
 constexpr bool arithmetic(const Command &c) {
     return c.needs == 2 && c.adds == -1;
 }
@@ -82,6 +82,38 @@ constexpr auto SLOTS = [] {
         if (s.word == 0) s = slots[slot_of(line_word(commands[0]), MULTIPLIER)];
     return slots;
 }();
+
+// Calls f with the slot of a line whose first four bytes are `word`, as a constant of type
+// std::integral_constant, so that the code f runs is compiled for the command of that slot.
+template <typename F>
+[[gnu::always_inline]] inline auto by_slot(std::uint32_t word, F &&f) {
+    using std::integral_constant;
+    static_assert(SLOT_BITS == 4, "one case for each slot");
+    switch (slot_of(word, MULTIPLIER)) {
+    case 0: return f(integral_constant<unsigned, 0>{});
+    case 1: return f(integral_constant<unsigned, 1>{});
+    case 2: return f(integral_constant<unsigned, 2>{});
+    case 3: return f(integral_constant<unsigned, 3>{});
+    case 4: return f(integral_constant<unsigned, 4>{});
+    case 5: return f(integral_constant<unsigned, 5>{});
+    case 6: return f(integral_constant<unsigned, 6>{});
+    case 7: return f(integral_constant<unsigned, 7>{});
+    case 8: return f(integral_constant<unsigned, 8>{});
+    case 9: return f(integral_constant<unsigned, 9>{});
+    case 10: return f(integral_constant<unsigned, 10>{});
+    case 11: return f(integral_constant<unsigned, 11>{});
+    case 12: return f(integral_constant<unsigned, 12>{});
+    case 13: return f(integral_constant<unsigned, 13>{});
+    case 14: return f(integral_constant<unsigned, 14>{});
+    case 15: return f(integral_constant<unsigned, 15>{});
+    }
+    __builtin_unreachable(); // a slot is four bits
+}
+
+// Whether slot k holds a command of its own.
+constexpr bool held(unsigned k) {
+    return slot_of(SLOTS[k].word, MULTIPLIER) == k;
+}
 
 // ---- Reading programs ----
 
@@ -102,7 +134,17 @@ constexpr std::size_t KEPT_PROGRAM = 1 << 16;
 // The buffer holds the last program's text (up to KEPT_PROGRAM bytes), the rest of a line that
 // is not whole yet (less than LONGEST bytes), a chunk, and the padding.
 Machine::Machine(Rules rules, Source source)
-    : rules_(rules), source_(std::move(source)), buf_(KEPT_PROGRAM + LONGEST + CHUNK + PADDING) {}
+    : rules_(rules), source_(std::move(source)),
+      buf_(new char[KEPT_PROGRAM + LONGEST + CHUNK + PADDING]) {}
+
+void Machine::restart(Rules rules, Source source) {
+    rules_ = rules;
+    source_ = std::move(source);
+    pos_ = end_ = 0;
+    ended_ = started_ = skipping_ = cut_ = marked_ = false;
+    mark_ = 0;
+    line_ = 1;
+}
 
 // Moves what is left of the buffer to its start, keeping the text of the last program from its
 // mark if it is short enough, and appends what the source gives.
@@ -112,14 +154,16 @@ void Machine::refill() {
         from = mark_;
     else
         marked_ = false;
-    std::memmove(buf_.data(), buf_.data() + from, end_ - from);
+    std::memmove(buf_.get(), buf_.get() + from, end_ - from);
     pos_ -= from;
     mark_ -= from;
     end_ -= from;
-    std::size_t n = source_(buf_.data() + end_, CHUNK);
+    std::size_t n = source_(buf_.get() + end_, CHUNK);
     end_ += n;
     ended_ = n == 0;
-    buf_[end_] = '\n'; // stops a scan of digits at the end of the input read
+    // Stops a scan of digits at the end of the input read; the buffer is not zeroed, so every
+    // byte a decode may look at past the end is set.
+    std::memset(&buf_[end_], '\n', PADDING);
 }
 
 // Makes a whole line, or at least LONGEST bytes of one, ready at pos_, reading more input only
@@ -146,7 +190,7 @@ Machine::Rest Machine::take_line() {
     Rest rest{true, 0};
     bool cr = false; // the last byte taken is a CR, part of the line unless a newline follows
     for (;;) {
-        const char *s = &buf_[pos_], *end = buf_.data() + end_;
+        const char *s = &buf_[pos_], *end = buf_.get() + end_;
         const char *nl = static_cast<const char *>(std::memchr(s, '\n', end - s));
         for (const char *d = s; d < (nl ? nl : end); ++d) {
             if (cr) rest.digits = false, ++rest.length;
@@ -154,7 +198,7 @@ Machine::Rest Machine::take_line() {
             if (!cr) rest.digits = rest.digits && *d >= '0' && *d <= '9', ++rest.length;
         }
         if (nl) {
-            pos_ = static_cast<std::size_t>(nl + 1 - buf_.data());
+            pos_ = static_cast<std::size_t>(nl + 1 - buf_.get());
             ++line_;
             return rest;
         }
@@ -185,18 +229,19 @@ static const char ends_inside[] = "the input ends inside the program, before END
 // Ends the reading of a program with the fault `reason` at input line `line`; reading goes on
 // at `after`, where that line ends, and skips the rest of the program first when `skip`.
 void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string reason) {
-    pos_ = static_cast<std::size_t>(after - buf_.data());
+    pos_ = static_cast<std::size_t>(after - buf_.get());
     line_ = line + 1;
     skipping_ = skip;
     throw Fault{line, std::move(reason)};
 }
 
-// Decodes the line at s, input line `line`, which decode did not take: a command whose line
-// ends in CRLF, or else a fault, thrown once the whole line, however long, has been taken:
-// whether a long operand is a number depends on all of it.
-[[gnu::cold, gnu::noinline]] const Slot *Machine::decode_slow(const char *&s, std::int64_t &operand,
-                                                              std::uint64_t line) {
-    std::size_t visible = std::min(static_cast<std::size_t>(buf_.data() + end_ - s), LONGEST);
+// Decodes the line at s, input line `line`, which the decoding by slot did not take: a command
+// whose line ends in CRLF, or else a fault, thrown once the whole line, however long, has been
+// taken: whether a long operand is a number depends on all of it.  It takes the cursor by value
+// and returns where the line ends, so that the cursor stays in registers.
+[[gnu::cold, gnu::noinline]] Machine::Decoded Machine::decode_slow(const char *s,
+                                                                   std::uint64_t line) {
+    std::size_t visible = std::min(static_cast<std::size_t>(buf_.get() + end_ - s), LONGEST);
     const char *nl = static_cast<const char *>(std::memchr(s, '\n', visible));
     std::size_t len = nl ? static_cast<std::size_t>(nl - s) : visible;
     if (nl && len > 0 && s[len - 1] == '\r') {
@@ -205,15 +250,14 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
         std::memset(copy, '\n', sizeof copy);
         std::memcpy(copy, s, --len);
         const char *t = copy;
-        if (const Slot *c = decode(t, operand); c && t == copy + len + 1) {
-            s += len + 2;
-            return c;
-        }
+        std::int64_t operand = 0;
+        if (const Slot *c = decode(t, operand); c && t == copy + len + 1)
+            return {c->op, operand, s + len + 2};
     }
     bool num = len >= 4 && std::memcmp(s, "NUM ", 4) == 0;
     std::size_t from = num ? 4 : 0;
     std::string head(s + from, std::min(len - from, text::SHOWN));
-    pos_ = static_cast<std::size_t>(s + from - buf_.data());
+    pos_ = static_cast<std::size_t>(s + from - buf_.get());
     line_ = line;
     Rest rest = take_line();
     // A last line that the input cut short, whatever it holds, is the input ending inside the
@@ -248,13 +292,19 @@ inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const 
         s += 4;
         return c;
     }
+    return number(s, operand) ? c : nullptr;
+}
+
+// Decodes the operand of the NUM line at s (as decode does) and steps s past the line; false
+// for an operand that is not a number the machine reads in its word.
+[[gnu::always_inline]] inline bool Machine::number(const char *&s, std::int64_t &operand) const {
     const char *digits = s + 4, *d = digits;
     // Most operands are one digit: every x and every zero value.
     unsigned first = static_cast<unsigned>(*digits - '0');
     if (first < 10 && digits[1] == '\n') {
         s = digits + 2;
         operand = first;
-        return c;
+        return true;
     }
     std::uint64_t value = 0;
     // Most values of the programs' points have nine or ten digits: the first eight are taken
@@ -267,10 +317,10 @@ inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const 
     std::size_t n = static_cast<std::size_t>(d - digits);
     if (*d != '\n' || n == 0 || n > 19 || (n > 1 && *digits == '0') ||
         value > static_cast<std::uint64_t>(rules_.max()))
-        return nullptr;
+        return false;
     s = d + 1;
     operand = static_cast<std::int64_t>(value);
-    return c;
+    return true;
 }
 
 // The reason for a command that finds `depth` values on the stack and needs `needs` (END:
@@ -335,30 +385,30 @@ struct Machine::Cursor {
     std::size_t max_depth; // the most so far
 };
 
-// Decodes the next line of the program into its command and operand, reading more input first
-// when the line may not be whole in the buffer.
-[[gnu::always_inline]] inline const Slot *Machine::next_command(Cursor &at, std::int64_t &operand) {
-    if (at.s > at.ready_end) {
-        pos_ = static_cast<std::size_t>(at.s - buf_.data());
-        if (!more_ready()) fail(buf_.data() + end_, at.line, false, ends_inside);
-        at.s = &buf_[pos_];
-        at.ready_end = buf_.data() + end_ - std::min(end_, LONGEST);
-    }
-    ++at.line;
-    const Slot *c = decode(at.s, operand);
-    return c ? c : decode_slow(at.s, operand, at.line);
+// Makes the line at the cursor whole in the buffer, or at least LONGEST bytes of it, reading
+// more input when it may not be.
+[[gnu::always_inline]] inline void Machine::ready(Cursor &at) {
+    if (at.s <= at.ready_end) return;
+    pos_ = static_cast<std::size_t>(at.s - buf_.get());
+    if (!more_ready()) fail(buf_.get() + end_, at.line, false, ends_inside);
+    at.s = &buf_[pos_];
+    at.ready_end = buf_.get() + end_ - std::min(end_, LONGEST);
 }
 
-// Checks that command c finds the values it needs on the stack, and counts what it leaves
-// there; sink.deeper makes room before the first command that leaves a new depth.
-template <typename Sink>
-[[gnu::always_inline]] inline void Machine::count_stack(Cursor &at, const Slot *c, Sink &sink) {
-    if (at.depth < c->needs)
-        fail(at.s, at.line, c->op != Op::END, stack_short(c->op, c->needs, at.depth));
-    at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + c->adds);
-    if (at.depth > at.max_depth) {
-        at.max_depth = at.depth;
-        if (!sink.deeper(at.depth)) fail(at.s, at.line, true, out_of_memory(at.depth));
+// Checks that command `op` finds the values it needs on the stack, and counts what it leaves
+// there; sink.deeper makes room before the first command that leaves a new depth.  What a
+// command needs and adds is known when compiled.
+template <Op op, typename Sink>
+[[gnu::always_inline]] inline void Machine::count_stack(Cursor &at, Sink &sink) {
+    constexpr std::size_t needs = command(op).needs;
+    constexpr std::ptrdiff_t adds = command(op).adds;
+    if (at.depth < needs) fail(at.s, at.line, op != Op::END, stack_short(op, needs, at.depth));
+    at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + adds);
+    if constexpr (adds > 0) {
+        if (at.depth > at.max_depth) {
+            at.max_depth = at.depth;
+            if (!sink.deeper(at.depth)) fail(at.s, at.line, true, out_of_memory(at.depth));
+        }
     }
 }
 
@@ -366,7 +416,8 @@ template <typename Sink>
 // k (or -k) as its right operand, and steps past it; false when no such command follows.
 //
 // Every operand of a program from stackpoly is followed by one, or by INV and then one.  The
-// lines after a line that starts before ready_end are buffered.
+// lines after a line that starts before ready_end are buffered.  The command is found by its
+// slot, as the reader finds every command.
 template <typename Sink>
 [[gnu::always_inline]] inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
     if (at.s > at.ready_end) return false;
@@ -374,20 +425,48 @@ template <typename Sink>
     std::memcpy(&w, at.s, 4);
     const bool negated = w == INV_WORD;
     if (negated) std::memcpy(&w, at.s + 4, 4);
-    const Slot *next = &SLOTS[slot_of(w, MULTIPLIER)];
-    if (next->word != w || !next->arithmetic) return false;
-    at.s += negated ? 8 : 4;
-    at.line += negated ? 2 : 1;
-    at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + next->adds);
-    sink.folded({next->op, negated ? -operand : operand}, at.line, negated);
-    return true;
+    return by_slot(
+        w, [&](auto slot) __attribute__((always_inline)) {
+            constexpr Op op = SLOTS[decltype(slot)::value].op;
+            if constexpr (!held(decltype(slot)::value) || !arithmetic(command(op))) {
+                return false;
+            } else {
+                if (w != line_word(command(op))) return false;
+                at.s += negated ? 8 : 4;
+                at.line += negated ? 2 : 1;
+                at.depth -= 1;
+                sink.template folded<op>(negated ? -operand : operand, at.line, negated);
+                return true;
+            }
+        });
+}
+
+// Executes the command `op` just decoded, of operand `operand` for NUM, and the arithmetic
+// command after a NUM with it; false at END, which ends the program.
+template <Op op, typename Sink>
+[[gnu::always_inline]] inline bool Machine::execute(Cursor &at, std::int64_t operand, Sink &sink) {
+    count_stack<op>(at, sink);
+    if constexpr (op == Op::END) {
+        if (at.depth != 1) fail(at.s, at.line, false, stack_short(Op::END, 1, at.depth));
+        sink.template step<Op::END>(0, at.line);
+        return false;
+    } else {
+        if constexpr (op == Op::NUM)
+            if (fold(at, operand, sink)) return true;
+        sink.template step<op>(operand, at.line);
+        return true;
+    }
 }
 
 // Reads, checks and decodes the next program and hands each command to `sink` as soon as it is
 // decoded: sink.deeper(d) makes room before the first command that leaves d values on the
-// stack (false when memory runs out), sink(instr, line) takes the command of input line
-// `line`, and sink.folded(instr, line, negated) an arithmetic command with the NUM before it
-// folded in.  The sink, with its top of stack, lives in a local as the cursor does.
+// stack (false when memory runs out), sink.step<op>(operand, line) takes the command of input
+// line `line`, and sink.folded<op>(operand, line, negated) an arithmetic command with the NUM
+// before it folded in.  The sink, with its top of stack, lives in a local as the cursor does.
+//
+// Decoding by slot: the first four bytes of a line pick a slot of the table of commands, and
+// the switch over the slots runs the code of the command there, compiled for it, once the four
+// bytes are its own.  A line they are not (a CRLF line, a fault) takes decode_slow.
 template <typename Sink>
 bool Machine::read(Program &program, Sink &sink_ref) {
     if (!start_program()) return false;
@@ -395,22 +474,46 @@ bool Machine::read(Program &program, Sink &sink_ref) {
     // Every line of a program is a command, the first on line `first`.
     const std::uint64_t first = line_;
     program.first_line = first;
-    Cursor at{&buf_[pos_], buf_.data() + end_ - std::min(end_, LONGEST), first - 1, 1, 1};
-    for (;;) {
-        std::int64_t operand = 0;
-        const Slot *c = next_command(at, operand);
-        count_stack(at, c, sink);
-        if (c->op == Op::END) {
-            if (at.depth != 1) fail(at.s, at.line, false, stack_short(Op::END, 1, at.depth));
-            sink({Op::END, 0}, at.line);
-            break;
+    Cursor at{&buf_[pos_], buf_.get() + end_ - std::min(end_, LONGEST), first - 1, 1, 1};
+    for (bool more = true; more;) {
+        ready(at);
+        ++at.line;
+        std::uint32_t w;
+        std::memcpy(&w, at.s, 4);
+        const int decoded = by_slot(
+            w, [&](auto slot) __attribute__((always_inline)) {
+                constexpr Op op = SLOTS[decltype(slot)::value].op;
+                if constexpr (!held(decltype(slot)::value)) {
+                    return -1;
+                } else {
+                    if (w != line_word(command(op))) return -1;
+                    std::int64_t operand = 0;
+                    if constexpr (op == Op::NUM) {
+                        if (!number(at.s, operand)) return -1;
+                    } else {
+                        at.s += 4;
+                    }
+                    return execute<op>(at, operand, sink) ? 1 : 0;
+                }
+            });
+        if (decoded >= 0) {
+            more = decoded > 0;
+            continue;
         }
-        if (c->op == Op::NUM && fold(at, operand, sink)) continue;
-        sink({c->op, operand}, at.line);
+        // The command decode_slow found runs by its slot too.
+        const Decoded d = decode_slow(at.s, at.line);
+        at.s = d.after;
+        more = by_slot(
+            line_word(command(d.op)), [&](auto slot) __attribute__((always_inline))->bool {
+                if constexpr (!held(decltype(slot)::value))
+                    __builtin_unreachable();
+                else
+                    return execute<SLOTS[decltype(slot)::value].op>(at, d.operand, sink);
+            });
     }
     program.lines = at.line + 1 - first;
     program.max_depth = at.max_depth;
-    pos_ = static_cast<std::size_t>(at.s - buf_.data());
+    pos_ = static_cast<std::size_t>(at.s - buf_.get());
     line_ = at.line + 1;
     sink_ref = sink;
     return true;
@@ -423,7 +526,7 @@ struct Keep {
     std::uint64_t full_at = 0; // the line of the first command that found no room, or 0
 
     bool deeper(std::size_t) { return true; }
-    void operator()(const Instr &instr, std::uint64_t line) {
+    void keep(const Instr &instr, std::uint64_t line) {
         if (full_at != 0) return;
         try {
             code->push_back(instr);
@@ -431,12 +534,17 @@ struct Keep {
             full_at = line;
         }
     }
+    template <Op op>
+    void step(std::int64_t operand, std::uint64_t line) {
+        keep({op, operand}, line);
+    }
     // Keeps a folded NUM, and the INV after it, as the commands of their own lines that they
     // were.
-    void folded(const Instr &instr, std::uint64_t line, bool negated) {
-        (*this)({Op::NUM, negated ? -instr.operand : instr.operand}, line - 1 - negated);
-        if (negated) (*this)({Op::INV}, line - 1);
-        (*this)({instr.op}, line);
+    template <Op op>
+    void folded(std::int64_t operand, std::uint64_t line, bool negated) {
+        keep({Op::NUM, negated ? -operand : operand}, line - 1 - negated);
+        if (negated) keep({Op::INV}, line - 1);
+        keep({op}, line);
     }
 };
 
@@ -461,9 +569,6 @@ const Fault *Outcome::first() const {
     return nullptr;
 }
 
-// The most x run in one group of lanes.
-constexpr std::size_t GROUP = 8;
-
 // Readies `outcome` for n x and calls body(run) with a Run of the machine's word whose lanes
 // fit the n x: every compiled run knows both.
 template <typename Body>
@@ -480,20 +585,25 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, 
                                                                             outcome);
             body(run);
         };
-        using std::integral_constant;
-        using Ungrouped = std::false_type;
-        static_assert(GROUP == 8, "one case for each width of group");
-        switch (n) {
-        case 1: return go(integral_constant<std::size_t, 1>{}, Ungrouped{});
-        case 2: return go(integral_constant<std::size_t, 2>{}, Ungrouped{});
-        case 3: return go(integral_constant<std::size_t, 3>{}, Ungrouped{});
-        case 4: return go(integral_constant<std::size_t, 4>{}, Ungrouped{});
-        case 5: return go(integral_constant<std::size_t, 5>{}, Ungrouped{});
-        case 6: return go(integral_constant<std::size_t, 6>{}, Ungrouped{});
-        case 7: return go(integral_constant<std::size_t, 7>{}, Ungrouped{});
-        case 8: return go(integral_constant<std::size_t, 8>{}, Ungrouped{});
-        default: return go(integral_constant<std::size_t, GROUP>{}, std::true_type{});
-        }
+        // Up to eight x, as many lanes; past eight, full groups of eight and the lanes left.
+        auto last = [&](auto grouped) {
+            using std::integral_constant;
+            static_assert(GROUP == 8, "one case for each width of group");
+            switch (grouped ? (n - 1) % GROUP + 1 : n) {
+            case 1: return go(integral_constant<std::size_t, 1>{}, grouped);
+            case 2: return go(integral_constant<std::size_t, 2>{}, grouped);
+            case 3: return go(integral_constant<std::size_t, 3>{}, grouped);
+            case 4: return go(integral_constant<std::size_t, 4>{}, grouped);
+            case 5: return go(integral_constant<std::size_t, 5>{}, grouped);
+            case 6: return go(integral_constant<std::size_t, 6>{}, grouped);
+            case 7: return go(integral_constant<std::size_t, 7>{}, grouped);
+            case 8: return go(integral_constant<std::size_t, 8>{}, grouped);
+            }
+        };
+        if (n <= GROUP)
+            last(std::false_type{});
+        else
+            last(std::true_type{});
     };
     if (rules_.bits == 32)
         with_lanes(std::int32_t{});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct Command {
 // traces and messages, the checks of the stack and the commands stackvm --help lists all come
 // from here.  A new command is:
 //   - its Op above and its row here;
-//   - its case in the one switch over the operations, Run::step in run.hpp; a command that
-//     pops two values and pushes one is arithmetic, and its case is binary<op, Immediate>, as
-//     the reader folds a NUM before it into it;
+//   - its case in Run::step in run.hpp, which runs each command compiled for it, and in
+//     Run::operator() there, which runs a kept program's; a command that pops two values and
+//     pushes one is arithmetic, and its case is binary<op, false>, as the reader folds a NUM
+//     before it into it (binary<op, true>); the reader finds it by its slot in the table;
 //   - if it computes, its case in compute(), the one arithmetic of each operation, there, and
 //     in tests/stackvm_test.cpp rows for its operands at the edges of the word, where C++'s own
 //     arithmetic traps or overflows (as the smallest value DIV -1); the random runs there take
@@ -180,6 +182,10 @@ class Machine {
 
     Machine(Rules rules, Source source);
 
+    // Starts over on new input, as a new machine would, keeping the buffer: a fuzz target
+    // reuses one machine for every input, and allocates no buffer per input.
+    void restart(Rules rules, Source source);
+
     const Rules &rules() const { return rules_; }
 
     // Reads the next program and runs each command at xs[0..n) as soon as it is decoded and
@@ -210,15 +216,23 @@ class Machine {
 
   private:
     struct Cursor;
+    // A line decoded by decode_slow: its command, its operand, and where the line ends.
+    struct Decoded {
+        Op op;
+        std::int64_t operand;
+        const char *after;
+    };
     template <typename Sink>
     bool read(Program &program, Sink &sink);
     bool start_program();
     void skip_mark();
-    const Slot *next_command(Cursor &at, std::int64_t &operand);
-    template <typename Sink>
-    void count_stack(Cursor &at, const Slot *c, Sink &sink);
+    void ready(Cursor &at);
+    template <Op op, typename Sink>
+    void count_stack(Cursor &at, Sink &sink);
     template <typename Sink>
     bool fold(Cursor &at, std::int64_t operand, Sink &sink);
+    template <Op op, typename Sink>
+    bool execute(Cursor &at, std::int64_t operand, Sink &sink);
     template <typename Body>
     void with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body);
     // The rest of a line taken by take_line: whether it is all digits, and its length, a CR
@@ -230,14 +244,15 @@ class Machine {
     bool more_ready();
     void refill();
     const Slot *decode(const char *&s, std::int64_t &operand) const;
-    const Slot *decode_slow(const char *&s, std::int64_t &operand, std::uint64_t line);
+    bool number(const char *&s, std::int64_t &operand) const;
+    Decoded decode_slow(const char *s, std::uint64_t line);
     Rest take_line();
     void skip_program();
     [[noreturn]] void fail(const char *after, std::uint64_t line, bool skip, std::string reason);
 
     Rules rules_;
     Source source_;
-    std::vector<char> buf_;           // input read but not yet decoded, then padding
+    std::unique_ptr<char[]> buf_;     // input read but not yet decoded, then padding
     std::size_t pos_ = 0;             // next byte to decode
     std::size_t end_ = 0;             // end of the bytes read
     bool ended_ = false;              // the source has no more

@@ -53,13 +53,16 @@ template <Op op, typename Word>
     return Trouble::NONE;
 }
 
-// Notes in `outcome` the trouble of `op` on a and b (for INV, on a alone) in `lane`, unless the
-// lane ran past the n x or has faulted before.  It is given no run: a run whose address
-// escaped could be aliased by any store, and its top of stack would leave its register.
-[[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, std::size_t n,
-                                              int bits, std::uint64_t line, Op op, std::int64_t a,
+// Notes in `outcome` the trouble of `op` on *left and b (for INV, on *left alone) in `lane`,
+// unless the lane has faulted before.  It is given no run: a run whose address escaped could
+// be aliased by any store, and its top of stack would leave its register.  The left operand is
+// read where it still stands in its row, so that the run need not keep a copy of it in a
+// register beside the result.
+[[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
+                                              std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
-    if (lane >= n || outcome.faults[lane].line != 0) return;
+    if (outcome.faults[lane].line != 0) return;
+    const std::int64_t a = *left;
     // The reason is written into a buffer and made a string once: under --check, a program
     // that looks out of place runs at every x a case can have, and may fault at many.
     char text[128], *o = text;
@@ -94,48 +97,96 @@ template <Op op, typename Word>
     ++outcome.faulted;
 }
 
-// The machine at work on one program for n x.  The x run in lanes, in groups of Lanes x whose
-// loops the compiler knows the width of; more than eight x run in Grouped rows of eight lanes
-// a group, and the lanes past the last x run along unseen.  Each lane depends on no other, so
-// a lane that faults notes its first fault and goes on with whatever value it was left, which
-// no operation trusts: each checks its operands again.  Word is the machine's word.
+// The most x run in one group of lanes.
+inline constexpr std::size_t GROUP = 8;
+
+// The machine at work on one program for n x.  The x run in lanes, one value of a row each,
+// whose loops the compiler knows the width of: Lanes lanes for up to eight x; for more, Grouped,
+// a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to 8), so
+// that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults notes
+// its first fault and goes on with whatever value it was left, which no operation trusts: each
+// checks its operands again.  Word is the machine's word.
 template <typename Word, std::size_t Lanes, bool Grouped>
 class Run {
   public:
     Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
         Outcome &outcome)
-        : exact_(rules.exact), stack_(&stack), n_(n),
-          groups_(Grouped ? (n + Lanes - 1) / Lanes : 1), outcome_(&outcome) {
+        : exact_(rules.exact), stack_(&stack), grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0),
+          outcome_(&outcome) {
         if (stack.size() < 16 * width()) stack.resize(16 * width());
+        rows_ = stack.size() / width();
         top_ = stack.data();
-        for (std::size_t lane = 0; lane < width(); ++lane) top_[lane] = lane < n ? xs[lane] : 0;
+        for (std::size_t lane = 0; lane < width(); ++lane) top_[lane] = xs[lane];
     }
 
     // Makes room for `depth` rows; false when memory runs out.
-    bool deeper(std::size_t depth) {
-        if (depth <= stack_->size() / width()) return true;
-        std::size_t top = static_cast<std::size_t>(top_ - stack_->data());
-        try {
-            stack_->resize(std::max(depth, 2 * stack_->size() / width()) * width());
-        } catch (const std::bad_alloc &) {
-            return false;
-        } catch (const std::length_error &) {
-            return false;
-        }
-        top_ = stack_->data() + top;
+    [[gnu::always_inline]] bool deeper(std::size_t depth) {
+        if (depth <= rows_) return true;
+        std::int64_t *top = grow(*stack_, top_, depth, width());
+        if (top == nullptr) return false;
+        top_ = top;
+        rows_ = stack_->size() / width();
         return true;
     }
 
-    // Executes the command of input line `line` at every x.
-    [[gnu::always_inline]] void operator()(const Instr &instr, std::uint64_t line) {
-        step<false>(instr, line);
+    // Executes the command of input line `line` at every x: the one switch over the
+    // operations, for a command known only when run (a kept program's).
+    void operator()(const Instr &instr, std::uint64_t line) {
+        switch (instr.op) {
+        case Op::NUM: step<Op::NUM>(instr.operand, line); break;
+        case Op::DUP: step<Op::DUP>(instr.operand, line); break;
+        case Op::SWP: step<Op::SWP>(instr.operand, line); break;
+        case Op::INV: step<Op::INV>(instr.operand, line); break;
+        case Op::MUL: step<Op::MUL>(instr.operand, line); break;
+        case Op::DIV: step<Op::DIV>(instr.operand, line); break;
+        case Op::SUB: step<Op::SUB>(instr.operand, line); break;
+        case Op::ADD: step<Op::ADD>(instr.operand, line); break;
+        case Op::END: step<Op::END>(instr.operand, line); break;
+        }
     }
 
-    // Executes an arithmetic command of input line `line` into which the reader folded the NUM
-    // before it (and the INV after that NUM, negating its operand): its right operand is
-    // instr.operand.
-    [[gnu::always_inline]] void folded(const Instr &instr, std::uint64_t line, bool) {
-        step<true>(instr, line);
+    // Executes the command `op` of input line `line` at every x, compiled for that command; the
+    // operand is NUM's.  END copies each x's result to the outcome.
+    template <Op op>
+    [[gnu::always_inline]] void step(std::int64_t operand, std::uint64_t line) {
+        switch (op) {
+        case Op::NUM: {
+            std::int64_t *row = push();
+            lanes([&](std::size_t i) __attribute__((always_inline)) { row[i] = operand; });
+            break;
+        }
+        case Op::DUP: {
+            const std::int64_t *top = peek(0);
+            copy_row(push(), top);
+            break;
+        }
+        case Op::SWP: {
+            std::int64_t *b = peek(0), *a = peek(1);
+            lanes([&](std::size_t i) __attribute__((always_inline)) {
+                std::int64_t t = a[i];
+                a[i] = b[i];
+                b[i] = through_register(t);
+            });
+            break;
+        }
+        case Op::INV: unary<Op::INV>(line); break;
+        case Op::MUL:
+        case Op::DIV:
+        case Op::SUB:
+        case Op::ADD: binary<op, false>(0, line); break;
+        case Op::END:
+            lanes([&](std::size_t i)
+                      __attribute__((always_inline)) { outcome_->results[i] = top_[i]; });
+            break;
+        }
+    }
+
+    // Executes the arithmetic command `op` of input line `line` into which the reader folded
+    // the NUM before it (and the INV after that NUM, negating its operand): its right operand
+    // is `operand`.
+    template <Op op>
+    [[gnu::always_inline]] void folded(std::int64_t operand, std::uint64_t line, bool) {
+        binary<op, true>(operand, line);
     }
 
     // The stack, bottom row first, and its depth, for a trace of one x.
@@ -145,102 +196,105 @@ class Run {
     }
 
   private:
-    // The one switch over the operations, for a plain command and, with Immediate, for an
-    // arithmetic command with its right operand folded in; the compiler drops the other cases
-    // of that one.  END copies each x's result to the outcome.
-    template <bool Immediate>
-    [[gnu::always_inline]] void step(const Instr &instr, std::uint64_t line) {
-        ASSUME(static_cast<std::size_t>(instr.op) < OPS);
-        switch (instr.op) {
-        case Op::NUM: {
-            ASSUME(!Immediate);
-            std::int64_t *row = push();
-            for (std::size_t i = 0; i < width(); ++i) row[i] = instr.operand;
-            break;
-        }
-        case Op::DUP: {
-            ASSUME(!Immediate);
-            const std::int64_t *top = peek(0);
-            std::int64_t *row = push();
-            for (std::size_t i = 0; i < width(); ++i) row[i] = top[i];
-            break;
-        }
-        case Op::SWP: {
-            ASSUME(!Immediate);
-            std::int64_t *b = peek(0), *a = peek(1);
-            for (std::size_t i = 0; i < width(); ++i) std::swap(a[i], b[i]);
-            break;
-        }
-        case Op::INV:
-            ASSUME(!Immediate);
-            unary<Op::INV>(line);
-            break;
-        case Op::MUL: binary<Op::MUL, Immediate>(instr, line); break;
-        case Op::DIV: binary<Op::DIV, Immediate>(instr, line); break;
-        case Op::SUB: binary<Op::SUB, Immediate>(instr, line); break;
-        case Op::ADD: binary<Op::ADD, Immediate>(instr, line); break;
-        case Op::END:
-            ASSUME(!Immediate);
-            for (std::size_t lane = 0; lane < (Grouped ? n_ : Lanes); ++lane)
-                outcome_->results[lane] = top_[lane];
-            break;
-        }
+    // Rows copied a value at a time, 8 bytes through a register: the values of a row were just
+    // stored 8 bytes at a time, and a wider load of them cannot be forwarded from those stores
+    // but waits for them to reach the cache.  The empty asm holds each value in a register,
+    // which keeps the compiler from merging the copies into 16-byte ones.
+    static std::int64_t through_register(std::int64_t v) {
+#if defined(__x86_64__) || defined(__i386__)
+        asm("" : "+r"(v));
+#endif
+        return v;
+    }
+    void copy_row(std::int64_t *to, const std::int64_t *from) const {
+        lanes([&](std::size_t i)
+                  __attribute__((always_inline)) { to[i] = through_register(from[i]); });
     }
 
     // Groups of lanes in a row, and values in a row: one per lane.
-    std::size_t groups() const { return Grouped ? groups_ : 1; }
-    std::size_t width() const { return Lanes * groups(); }
+    std::size_t width() const {
+        return Grouped ? grouped_ + Lanes : Lanes;
+    }
+
+    // Calls f(i) for each lane i of a row: the first group of eight, the other full groups in
+    // a loop, each group's lanes written out, then the last Lanes.
+    template <typename F>
+    [[gnu::always_inline]] void lanes(F &&f) const {
+        if constexpr (Grouped) {
+            for (std::size_t i = 0; i < GROUP; ++i) f(i);
+            for (std::size_t lane = GROUP; lane < grouped_; lane += GROUP)
+                for (std::size_t i = 0; i < GROUP; ++i) f(lane + i);
+            for (std::size_t i = 0; i < Lanes; ++i) f(grouped_ + i);
+        } else {
+            for (std::size_t i = 0; i < Lanes; ++i) f(i);
+        }
+    }
     // Adds a row on top and returns it.
-    std::int64_t *push() { return top_ += width(); }
+    std::int64_t *push() {
+        return top_ += width();
+    }
     // Drops the top row.
-    void pop() { top_ -= width(); }
+    void pop() {
+        top_ -= width();
+    }
     // The row `below` levels under the top.  The reader has checked that every command finds
     // the rows it needs, so none of these checks again.
-    std::int64_t *peek(std::size_t below) const { return top_ - below * width(); }
+    std::int64_t *peek(std::size_t below) const {
+        return top_ - below * width();
+    }
 
     // Replaces the two top rows, a and b (the top), by a op b at every x: each result is
-    // computed and checked before b's row is popped.  With Immediate, b is instr.operand at
+    // computed and checked before b's row is popped.  With Immediate, b is `operand` at
     // every x, and a the top row.
     template <Op op, bool Immediate>
-    [[gnu::always_inline]] void binary(const Instr &instr, std::uint64_t line) {
-        for (std::size_t group = 0; group < groups(); ++group) {
-            std::int64_t *a = peek(Immediate ? 0 : 1) + group * Lanes;
-            const std::int64_t *row_b = peek(0) + group * Lanes;
-            for (std::size_t i = 0; i < Lanes; ++i) {
-                const std::int64_t b = Immediate ? instr.operand : row_b[i];
-                Word r = 0;
-                Trouble trouble = compute<op>(a[i], b, exact_, r);
-                if (trouble != Trouble::NONE)
-                    note(*outcome_, group * Lanes + i, n_, BITS, line, op, a[i], b, trouble);
-                a[i] = r;
-            }
-        }
+    [[gnu::always_inline]] void binary(std::int64_t operand, std::uint64_t line) {
+        std::int64_t *a = peek(Immediate ? 0 : 1);
+        const std::int64_t *row_b = peek(0);
+        lanes([&](std::size_t i) __attribute__((always_inline)) {
+            const std::int64_t b = Immediate ? operand : row_b[i];
+            Word r = 0;
+            Trouble trouble = compute<op>(a[i], b, exact_, r);
+            if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
+            a[i] = r;
+        });
         if (!Immediate) pop();
     }
 
     // Replaces the top row by op of it at every x.
     template <Op op>
     [[gnu::always_inline]] void unary(std::uint64_t line) {
-        for (std::size_t group = 0; group < groups(); ++group) {
-            std::int64_t *t = peek(0) + group * Lanes;
-            for (std::size_t i = 0; i < Lanes; ++i) {
-                Word r = 0;
-                Trouble trouble = compute<op>(t[i], 0, exact_, r);
-                if (trouble != Trouble::NONE)
-                    note(*outcome_, group * Lanes + i, n_, BITS, line, op, t[i], 0, trouble);
-                t[i] = r;
-            }
+        std::int64_t *t = peek(0);
+        lanes([&](std::size_t i) __attribute__((always_inline)) {
+            Word r = 0;
+            Trouble trouble = compute<op>(t[i], 0, exact_, r);
+            if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &t[i], 0, trouble);
+            t[i] = r;
+        });
+    }
+
+    // Grows `stack` to hold at least `depth` rows of `width` values and returns where `top`
+    // is then; null when memory runs out.  It is given no run, whose address would escape.
+    [[gnu::noinline]] static std::int64_t *grow(std::vector<std::int64_t> &stack, std::int64_t *top,
+                                                std::size_t depth, std::size_t width) {
+        std::size_t at = static_cast<std::size_t>(top - stack.data());
+        try {
+            stack.resize(std::max(depth, 2 * stack.size() / width) * width);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        } catch (const std::length_error &) {
+            return nullptr;
         }
+        return stack.data() + at;
     }
 
     // The width of the word, for messages.
     static constexpr int BITS = 8 * sizeof(Word);
     bool exact_; // a division that leaves a remainder is a fault
     std::vector<std::int64_t> *stack_;
-    std::size_t n_;      // the x run
-    std::size_t groups_; // groups of Lanes lanes: 1 unless Grouped
+    std::size_t grouped_; // the lanes in full groups of eight: 0 unless Grouped
     Outcome *outcome_;
     std::int64_t *top_; // the top row
+    std::size_t rows_;  // the rows the stack has room for
 };
 
 } // namespace machine

@@ -279,6 +279,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "DUP\r\n\r\nEND\r\n",
                   "",
                   "program 1, line 2: an empty line inside a program"},
+        // The four bytes after NUM and INV are not taken for a command by their slot alone:
+        // "\nNUM" shares a slot with an arithmetic command.
+        FaultCase{"EmptyLineAfterNumAndInv",
+                  {"0"},
+                  "NUM 128\nINV\n\nNUM 5\nMUL\nEND\n",
+                  "",
+                  "program 1, line 3: an empty line inside a program"},
         FaultCase{"CrLfOperandBeyond64Bits",
                   {"2"},
                   "NUM 9223372036854775808\r\nEND\r\n",
@@ -590,6 +597,60 @@ TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
                     EXPECT_EQ(ran.results[i], replayed.results[i]) << "x = " << xs[i];
                 }
             }
+        }
+    }
+}
+
+// A run at many x gives at each x what a run at that x alone gives: its result, or its fault,
+// and the count of the x that faulted.  The widths take every number of lanes up to 17, so
+// that the full groups of eight and the lanes left after them end at every lane, and 64.
+TEST(Stackvm, ManyXGiveWhatEachXGivesAlone) {
+    std::vector<std::size_t> widths = {24, 25, 32, 33, 64};
+    for (std::size_t n = 1; n <= 17; ++n) widths.push_back(n);
+    for (std::size_t n : widths) {
+        SCOPED_TRACE(std::to_string(n) + " x");
+        std::mt19937_64 rng(n);
+        machine::Rules rules;
+        rules.bits = n % 2 ? 64 : 32;
+        rules.exact = n % 3 == 0;
+        std::vector<std::int64_t> xs(n);
+        for (std::int64_t &x : xs) x = std::uniform_int_distribution<std::int64_t>(-9, 9)(rng);
+        xs.front() = rules.max();
+        if (n > 1) xs.back() = rules.min();
+        std::string text;
+        for (int i = 0; i < 20; ++i) text += random_program(rng, rules) + "\n";
+
+        machine::Machine together = text_machine(text, rules), alone = text_machine(text, rules);
+        machine::Program a, b;
+        machine::Outcome ran, one;
+        for (;;) {
+            bool more_a = false, more_b = false;
+            machine::Fault fault_a, fault_b;
+            try {
+                more_a = together.run_next(xs.data(), n, a, ran);
+            } catch (const machine::Fault &fault) {
+                fault_a = fault;
+            }
+            try {
+                more_b = alone.read_next(b);
+            } catch (const machine::Fault &fault) {
+                fault_b = fault;
+            }
+            ASSERT_EQ(fault_a.line, fault_b.line);
+            ASSERT_EQ(more_a, more_b);
+            if (fault_a.line != 0) continue;
+            if (!more_a) break;
+            std::size_t faulted = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                alone.run(b, &xs[i], 1, one);
+                EXPECT_EQ(ran.faults[i].line, one.faults[0].line) << "x = " << xs[i];
+                EXPECT_EQ(ran.faults[i].reason, one.faults[0].reason) << "x = " << xs[i];
+                if (one.faults[0].line == 0) {
+                    EXPECT_EQ(ran.results[i], one.results[0]) << "x = " << xs[i];
+                }
+                faulted += one.faulted;
+            }
+            EXPECT_EQ(ran.faulted, faulted);
         }
     }
 }
