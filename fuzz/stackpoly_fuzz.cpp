@@ -122,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         try {
             fuzz::expect(m.read_next(program), "fewer programs than cases");
         } catch (const machine::Fault &fault) {
-            fuzz::broken("line " + std::to_string(fault.line) + " of the output: " + fault.reason);
+            fuzz::broken("line " + std::to_string(fault.line) +
+                         " of the output: " + fault.reason());
         }
         fuzz::expect(program.lines >= 120 && program.lines <= 125 && program.max_depth <= 9,
                      "a program of another shape");

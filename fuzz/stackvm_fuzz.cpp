@@ -33,7 +33,7 @@ void same(const machine::Outcome &a, const machine::Outcome &b, std::size_t n,
     fuzz::expect(a.faulted == b.faulted, what + ": faults counted");
     for (std::size_t i = 0; i < n; ++i) {
         fuzz::expect(a.faults[i].line == b.faults[i].line &&
-                         a.faults[i].reason == b.faults[i].reason,
+                         a.faults[i].reason() == b.faults[i].reason(),
                      what + ": fault at x " + std::to_string(i));
         if (a.faults[i].line == 0)
             fuzz::expect(a.results[i] == b.results[i], what + ": result " + std::to_string(i));
@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fault_b = fault;
         }
         fuzz::expect(more_a == more_b, what + ": one more program than the other");
-        fuzz::expect(fault_a.line == fault_b.line && fault_a.reason == fault_b.reason,
-                     what + ": faults of the text " + fault_a.reason + " and " + fault_b.reason);
+        fuzz::expect(fault_a.line == fault_b.line && fault_a.reason() == fault_b.reason(),
+                     what + ": faults of the text " + fault_a.reason() + " and " +
+                         fault_b.reason());
         if (fault_a.line != 0) continue;
         if (!more_a) break;
         fuzz::expect(a.first_line == b.first_line && a.lines == b.lines &&
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Steps steps;
         whole.trace(b, xs[0], traced, steps);
         fuzz::expect(traced.faults[0].line == ran.faults[0].line &&
-                         traced.faults[0].reason == ran.faults[0].reason,
+                         traced.faults[0].reason() == ran.faults[0].reason(),
                      what + ": the trace's fault");
         if (ran.faults[0].line == 0)
             fuzz::expect(steps.tops.size() == b.code.size() && steps.tops.back() == ran.results[0],

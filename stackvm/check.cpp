@@ -262,7 +262,7 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
     }
     ++tally_.wrong;
     if (!astray_) {
-        if (seen.faulty && seen.fault.reason == machine::EMPTY_LINE) {
+        if (seen.faulty && seen.fault.text == machine::EMPTY_LINE) {
             finding(report::end_missing(seen.number, seen.fault.line));
         } else if (seen.faulty) {
             finding(report::fault(seen.number, seen.fault));

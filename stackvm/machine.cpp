@@ -15,6 +15,11 @@
 
 namespace machine {
 
+// The machine's word, for messages.
+static const char *word_name(int bits) {
+    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
+}
+
 // ---- The commands ----
 
 // The first four bytes of a command's line, as one little-endian word: its name and the
@@ -562,6 +567,20 @@ bool Machine::read_next(Program &program) {
 
 // ---- Running programs ----
 
+std::string Fault::reason() const {
+    if (trouble == Trouble::NONE) return text;
+    std::string what = op == Op::INV
+                           ? "INV of " + std::to_string(a)
+                           : std::to_string(a) + ' ' + command(op).name + ' ' + std::to_string(b);
+    switch (trouble) {
+    case Trouble::NONE: break;
+    case Trouble::TOO_LARGE: what += std::string(" overflows ") + word_name(bits); break;
+    case Trouble::ZERO_DIVISOR: what += " is a division by zero"; break;
+    case Trouble::REMAINDER: what += " leaves a remainder of " + std::to_string(a % b); break;
+    }
+    return what;
+}
+
 const Fault *Outcome::first() const {
     if (faulted == 0) return nullptr;
     for (const Fault &fault : faults)
@@ -574,9 +593,17 @@ const Fault *Outcome::first() const {
 template <typename Body>
 void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body) {
     outcome.results.resize(n);
-    if (outcome.faulted > 0 || outcome.faults.size() != n) {
+    if (outcome.faults.size() != n) {
         outcome.faults.assign(n, Fault{});
         outcome.faulted = 0;
+    }
+    // Only the lanes that faulted are cleared: a program run at eleven x to be held against
+    // other cases faults at many of them.
+    for (std::size_t i = 0; outcome.faulted > 0 && i < n; ++i) {
+        if (outcome.faults[i].line != 0) {
+            outcome.faults[i] = Fault{};
+            --outcome.faulted;
+        }
     }
     auto with_lanes = [&](auto word) {
         using Word = decltype(word);

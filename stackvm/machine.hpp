@@ -128,11 +128,26 @@ struct Rules {
     std::int64_t max() const { return bits == 32 ? INT32_MAX : INT64_MAX; }
 };
 
+// Why a step of arithmetic gives no result.
+enum class Trouble : std::uint8_t { NONE, TOO_LARGE, ZERO_DIVISOR, REMAINDER };
+
 // Why a program, or one x of its run, cannot go on, and the input line that caused it.  The
-// reader throws the faults of a program's text; the faults of arithmetic are noted per x.
+// reader throws the faults of a program's text, with their reason; the faults of arithmetic are
+// noted per x as the operation, its operands and its trouble, and worded only when reported:
+// under --check a program that looks out of place runs at every x a case can have, and may
+// fault at many.
 struct Fault {
     std::uint64_t line = 0; // 0: no fault
-    std::string reason;
+    std::string text;       // the reason of a fault of the text
+    Op op = Op::END;        // a fault of arithmetic: op on a and b (INV: on a) in a word of
+    std::int64_t a = 0;     // `bits`, and its trouble
+    std::int64_t b = 0;
+    int bits = 64;
+    Trouble trouble = Trouble::NONE;
+
+    // Why: the reason of a fault of the text, or of arithmetic, such as "7 DIV 0 is a division
+    // by zero".
+    std::string reason() const;
 };
 
 // The reason of a fault of a program's text that stops at an empty line, where the program

@@ -100,7 +100,7 @@ void trace_step(std::string &out, std::uint64_t line, int line_width, const mach
 
 std::string fault(std::uint64_t count, const machine::Fault &fault, const std::string &where) {
     return "program " + std::to_string(count) + ", line " + std::to_string(fault.line) + ": " +
-           where + fault.reason;
+           where + fault.reason();
 }
 
 std::string at_x(std::int64_t x) {
@@ -118,7 +118,7 @@ std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed
         bool same = i > 0 && missed[i - 1].fault->line == miss.fault->line;
         if (miss.fault->line != 0)
             line += (same ? "" : "line " + std::to_string(miss.fault->line) + ": ") + at_x(miss.x) +
-                    miss.fault->reason;
+                    miss.fault->reason();
         else
             line += "x = " + std::to_string(miss.x) + ": got " + std::to_string(miss.got) +
                     ", want " + std::to_string(miss.want);

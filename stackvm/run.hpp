@@ -5,7 +5,6 @@
 #include "machine.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -17,14 +16,6 @@
 #define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
 
 namespace machine {
-
-// The machine's word, for messages.
-inline const char *word_name(int bits) {
-    return bits == 32 ? "a 32-bit word" : "a 64-bit word";
-}
-
-// Why a step of arithmetic gives no result.
-enum class Trouble : std::uint8_t { NONE, TOO_LARGE, ZERO_DIVISOR, REMAINDER };
 
 // The one arithmetic of each operation that computes: a op b, or for INV -a, exact, into r in
 // the machine's word Word; or why there is no such r: a result outside the word, a division by
@@ -61,39 +52,14 @@ template <Op op, typename Word>
 [[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
                                               std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
-    if (outcome.faults[lane].line != 0) return;
-    const std::int64_t a = *left;
-    // The reason is written into a buffer and made a string once: under --check, a program
-    // that looks out of place runs at every x a case can have, and may fault at many.
-    char text[128], *o = text;
-    auto put = [&o](const char *s) {
-        while (*s) *o++ = *s++;
-    };
-    auto number = [&o, &text](std::int64_t v) { o = std::to_chars(o, text + sizeof text, v).ptr; };
-    if (op == Op::INV) {
-        put("INV of ");
-        number(a);
-    } else {
-        number(a);
-        *o++ = ' ';
-        put(command(op).name);
-        *o++ = ' ';
-        number(b);
-    }
-    switch (trouble) {
-    case Trouble::NONE: return;
-    case Trouble::TOO_LARGE:
-        put(" overflows ");
-        put(word_name(bits));
-        break;
-    case Trouble::ZERO_DIVISOR: put(" is a division by zero"); break;
-    case Trouble::REMAINDER:
-        put(" leaves a remainder of ");
-        number(a % b);
-        break;
-    }
-    std::string what(text, o);
-    outcome.faults[lane] = {line, std::move(what)};
+    Fault &fault = outcome.faults[lane];
+    if (fault.line != 0 || trouble == Trouble::NONE) return;
+    fault.line = line;
+    fault.op = op;
+    fault.a = *left;
+    fault.b = b;
+    fault.bits = bits;
+    fault.trouble = trouble;
     ++outcome.faulted;
 }
 

@@ -193,7 +193,7 @@ TEST(Output, EveryArrangementOfXIsExactIn32BitWords) {
         try {
             ASSERT_TRUE(m.read_next(program)) << "missing program";
         } catch (const machine::Fault &fault) {
-            FAIL() << "line " << fault.line << ": " << fault.reason;
+            FAIL() << "line " << fault.line << ": " << fault.reason();
         }
         expect_interpolates(m, program, complete(given));
         if (testing::Test::HasFailure()) return; // one case tells; 64,471 would drown it

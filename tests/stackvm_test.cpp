@@ -583,7 +583,7 @@ TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
             }
             ASSERT_EQ(more_a, more_b);
             ASSERT_EQ(fault_a.line, fault_b.line);
-            ASSERT_EQ(fault_a.reason, fault_b.reason);
+            ASSERT_EQ(fault_a.reason(), fault_b.reason());
             if (fault_a.line != 0) continue;
             if (!more_a) break;
             ASSERT_EQ(a.first_line, b.first_line);
@@ -592,7 +592,7 @@ TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
             ASSERT_EQ(ran.faulted, replayed.faulted);
             for (std::size_t i = 0; i < xs.size(); ++i) {
                 EXPECT_EQ(ran.faults[i].line, replayed.faults[i].line) << "x = " << xs[i];
-                EXPECT_EQ(ran.faults[i].reason, replayed.faults[i].reason) << "x = " << xs[i];
+                EXPECT_EQ(ran.faults[i].reason(), replayed.faults[i].reason()) << "x = " << xs[i];
                 if (ran.faults[i].line == 0) {
                     EXPECT_EQ(ran.results[i], replayed.results[i]) << "x = " << xs[i];
                 }
@@ -644,7 +644,7 @@ TEST(Stackvm, ManyXGiveWhatEachXGivesAlone) {
             for (std::size_t i = 0; i < n; ++i) {
                 alone.run(b, &xs[i], 1, one);
                 EXPECT_EQ(ran.faults[i].line, one.faults[0].line) << "x = " << xs[i];
-                EXPECT_EQ(ran.faults[i].reason, one.faults[0].reason) << "x = " << xs[i];
+                EXPECT_EQ(ran.faults[i].reason(), one.faults[0].reason()) << "x = " << xs[i];
                 if (one.faults[0].line == 0) {
                     EXPECT_EQ(ran.results[i], one.results[0]) << "x = " << xs[i];
                 }
@@ -689,8 +689,8 @@ TEST(Stackvm, ReadsTheSameWhereverItsInputIsCut) {
             ADD_FAILURE() << "no fault";
         } catch (const machine::Fault &fault) {
             EXPECT_EQ(fault.line, 129u);
-            EXPECT_EQ(fault.reason, "NUM operand \"" + std::string(20, '7') +
-                                        "\"... (40 bytes) does not fit in a 64-bit word");
+            EXPECT_EQ(fault.reason(), "NUM operand \"" + std::string(20, '7') +
+                                          "\"... (40 bytes) does not fit in a 64-bit word");
         }
     }
 }

@@ -316,7 +316,7 @@ void expect_interpolates(machine::Machine &m, const machine::Program &program,
     machine::Outcome outcome;
     m.run(program, xs.data(), xs.size(), outcome);
     if (const machine::Fault *fault = outcome.first())
-        ADD_FAILURE() << "line " << fault->line << ": " << fault->reason;
+        ADD_FAILURE() << "line " << fault->line << ": " << fault->reason();
     else
         EXPECT_EQ(outcome.results, ys) << "at x = " << testing::PrintToString(xs);
 }
@@ -331,7 +331,7 @@ void expect_interpolates(const std::vector<std::string> &program, const Points &
     try {
         ASSERT_TRUE(m.read_next(decoded)) << "no program";
     } catch (const machine::Fault &fault) {
-        FAIL() << "line " << fault.line << ": " << fault.reason;
+        FAIL() << "line " << fault.line << ": " << fault.reason();
     }
     expect_interpolates(m, decoded, points);
 }
