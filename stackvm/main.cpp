@@ -173,8 +173,6 @@ int check_programs(Session &s) {
     }
 }
 
-} // namespace
-
 // Runs or traces, as `next` does, only the program that --program picks: passes over those
 // before it at one x, writing nothing for them, and reads no further than its end.  An input
 // that ends before it is an error.
@@ -197,6 +195,8 @@ void run_one(Session &s, bool (*next)(Session &)) {
                        : "only " + std::to_string(held) + (held == 1 ? " program" : " programs")),
               1);
 }
+
+} // namespace
 
 // Reads programs until the input ends, and runs, traces or checks each.
 int main(int argc, char **argv) {
