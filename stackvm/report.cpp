@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace report {
 
@@ -27,6 +28,66 @@ std::string range(const char *what, std::uint64_t first, std::uint64_t last, con
            (first == last ? one : " to " + std::to_string(last) + many);
 }
 
+// ---- Writing results fast ----
+//
+// A run at many x writes a result for each, so the results are written eight digits at a
+// time: each group of eight is made in a 64-bit word with no division but the ones by 10^8,
+// and stored at once.  A number then writes up to seven bytes past its end, which what follows
+// it overwrites; results_size leaves room for them after the last.
+
+// The eight decimal digits of v < 10^8, leading zeros included, as the bytes 0 to 9 with the
+// first digit in the lowest byte: v is split into halves of four digits, each half into pairs
+// and each pair into digits, every split done in all the parts at once by one multiplication
+// (x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100).
+std::uint64_t eight_digit_bytes(std::uint32_t v) {
+    std::uint64_t x = v / 10000 | static_cast<std::uint64_t>(v % 10000) << 32;
+    const std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007F;
+    x = hundreds | (x - hundreds * 100) << 16;
+    const std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000F;
+    return tens | (x - tens * 10) << 8;
+}
+
+constexpr std::uint64_t ZEROS = 0x3030303030303030; // eight '0'
+
+// Writes v < 10^8 in full, as eight digits.
+char *put_eight(char *o, std::uint32_t v) {
+    const std::uint64_t digits = eight_digit_bytes(v) + ZEROS;
+    std::memcpy(o, &digits, 8);
+    return o + 8;
+}
+
+// Writes 0 < v < 10^8 without leading zeros: each leading zero is a zero low byte.
+char *put_head(char *o, std::uint32_t v) {
+    const std::uint64_t digits = eight_digit_bytes(v);
+    const int zeros = __builtin_ctzll(digits) / 8;
+    const std::uint64_t text = (digits + ZEROS) >> 8 * zeros;
+    std::memcpy(o, &text, 8);
+    return o + 8 - zeros;
+}
+
+// Writes v in decimal as std::to_chars does, and up to seven bytes past it.
+char *put_result(char *o, std::int64_t v) {
+    std::uint64_t mag = static_cast<std::uint64_t>(v);
+    if (v < 0) {
+        *o++ = '-';
+        mag = 0 - mag;
+    }
+    if (mag < 10) {
+        *o = static_cast<char>('0' + mag);
+        return o + 1;
+    }
+    if (mag < 100000000) return put_head(o, static_cast<std::uint32_t>(mag));
+    const std::uint64_t high = mag / 100000000;
+    const auto low = static_cast<std::uint32_t>(mag % 100000000);
+    if (high < 100000000) {
+        o = put_head(o, static_cast<std::uint32_t>(high));
+    } else {
+        o = put_head(o, static_cast<std::uint32_t>(high / 100000000));
+        o = put_eight(o, static_cast<std::uint32_t>(high % 100000000));
+    }
+    return put_eight(o, low);
+}
+
 } // namespace
 
 // ---- Results ----
@@ -38,7 +99,7 @@ char *results(char *o, const machine::Outcome &outcome, const machine::Program *
         if (outcome.faults[i].line != 0)
             *o++ = '?';
         else
-            o = std::to_chars(o, o + 20, outcome.results[i]).ptr;
+            o = put_result(o, outcome.results[i]);
     }
     if (stats) {
         *o++ = ' ';

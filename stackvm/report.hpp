@@ -15,7 +15,8 @@ namespace report {
 // ---- Results ----
 
 // The most bytes the line of results of a program run at n x takes: each result in 20 digits
-// and a sign at most, its separator, and the statistics.
+// and a sign at most, its separator, and the statistics; results() may write seven bytes past
+// a result, which the statistics' room holds after the last.
 constexpr std::size_t results_size(std::size_t n) {
     return 21 * n + 2 * 21 + 4;
 }

@@ -1,7 +1,9 @@
 // stackvm: what each command means, its results, traces and faults, and its use at
 // the end of a pipe behind stackpoly.
+#include "report.hpp"
 #include "support.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -790,4 +792,36 @@ TEST(Stackvm, AnswersEachCaseOfAPipelineBeforeWaitingForMore) {
     EXPECT_EQ(wait_child(machine), 0);
 }
 
+// A line of results holds each result as std::to_chars writes it, or '?' where its x faulted,
+// and stays within results_size: every length of number, both signs, and the word's ends.
+TEST(Stackvm, ResultsAreWrittenAsToCharsWritesThem) {
+    std::vector<std::int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1};
+    for (std::int64_t ten = 1; ten <= INT64_MAX / 10; ten *= 10)
+        for (std::int64_t v : {ten - 1, ten, ten + 1, 9 * ten + ten - 1})
+            values.insert(values.end(), {v, -v});
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(static_cast<std::int64_t>(rng()) >>
+                         std::uniform_int_distribution(0, 63)(rng));
+    machine::Outcome outcome;
+    outcome.results = values;
+    outcome.faults.resize(values.size());
+    std::string want;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i % 7 == 3) outcome.faults[i].line = 1;
+        char digits[24];
+        want +=
+            (i > 0 ? " " : "") +
+            (i % 7 == 3 ? "?"
+                        : std::string(digits, std::to_chars(digits, digits + 24, values[i]).ptr));
+    }
+    want += " | 12 3\n";
+    machine::Program stats;
+    stats.lines = 12;
+    stats.max_depth = 3;
+    std::string line(report::results_size(values.size()), '\0');
+    line.resize(
+        static_cast<std::size_t>(report::results(line.data(), outcome, &stats) - line.data()));
+    EXPECT_EQ(line, want);
+}
 } // namespace
