@@ -479,6 +479,24 @@ static inline char *put_large(char *o, std::uint32_t mag) {
     return o + 8;
 }
 
+// Writes 0 < mag < 10^8 in decimal at o and returns the end, writing up to seven bytes past
+// it.  Its eight digits, leading zeros included, are made at once in a 64-bit word, the first
+// in the lowest byte: mag is split into halves of four digits, each half into pairs and each
+// pair into digits, every split done in all the parts at once by one multiplication (x * 10486
+// >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100); each leading zero
+// is then a zero low byte.  stackvm writes its results so too (report.cpp).
+static inline char *put_digits(char *o, std::uint32_t mag) {
+    std::uint64_t x = mag / 10000 | static_cast<std::uint64_t>(mag % 10000) << 32;
+    const std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007F;
+    x = hundreds | (x - hundreds * 100) << 16;
+    const std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000F;
+    x = tens | (x - tens * 10) << 8;
+    const int zeros = __builtin_ctzll(x) / 8;
+    x = (x + 0x3030303030303030) >> 8 * zeros;
+    std::memcpy(o, &x, 8);
+    return o + 8 - zeros;
+}
+
 // Copies a four-byte command line to o and returns the end.  Copied here, rather than in
 // place in f's switch, the lines of a run between two NUM lines are merged by GCC into 8- and
 // 16-byte stores; in place they took one store each.
@@ -510,7 +528,7 @@ static inline void f(COMM c) {
         std::uint32_t mag = static_cast<std::uint32_t>(numb);
         if (numb < 0) mag = 0u - mag;
         std::memcpy(o, "NUM ", 4);
-        o = mag >= 100000000 ? put_large(o + 4, mag) : std::to_chars(o + 4, o + 14, mag).ptr;
+        o = mag >= 100000000 ? put_large(o + 4, mag) : put_digits(o + 4, mag);
         *o++ = '\n';
         // INV is always copied and kept only after a negative operand: signs are random, so a
         // branch on them would often be mispredicted.

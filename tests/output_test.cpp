@@ -137,11 +137,15 @@ TEST(Output, LineBreaksHaveNoMeaning) {
     EXPECT_EQ(scattered.out, one_per_case.out);
 }
 
-// Every operand the size of an x or a denominator, of either sign, prints exactly.
-TEST(Output, EverySmallOperandPrintsExactly) {
+// Every operand the size of an x or a denominator, of either sign, prints exactly, and so do
+// operands of every length at its edges.
+TEST(Output, EveryOperandPrintsExactly) {
     std::vector<Points> cases;
     for (int y = -6000; y <= 6000; y += 5)
         cases.push_back({{0, y}, {1, y + 1}, {2, y + 2}, {3, y + 3}, {4, y + 4}});
+    for (std::int64_t ten = 1000; ten <= 1000000000; ten *= 10)
+        for (std::int64_t y : {ten - 1, ten, ten + 1, 2 * ten - 1})
+            cases.push_back({{0, y}, {1, -y}, {2, y / 3}, {3, -y / 7}, {4, y - ten / 2}});
     RunResult r = run_stackpoly(format_input(cases));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string rest;
