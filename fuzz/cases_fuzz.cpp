@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     fuzz::Pieces pieces(data, size, 1);
-    cases::Reader reader([&pieces](char *buf, std::size_t n) { return pieces.read(buf, n); });
+    // One reader for every input, restarted: a new one would allocate its buffer each time.
+    static cases::Reader reader(nullptr);
+    reader.restart([&pieces](char *buf, std::size_t n) { return pieces.read(buf, n); });
     fuzz::Reading want = fuzz::read_cases(pieces.text());
     cases::Case got;
     try {

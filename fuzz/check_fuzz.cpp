@@ -60,13 +60,17 @@ struct Report {
 
 Report check_stream(const std::string &programs, const std::string &cases, std::uint64_t limit) {
     std::size_t at = 0, case_at = 0;
-    machine::Machine machine(machine::Rules{64, true}, [&](char *buf, std::size_t size) {
+    // One machine and one reader for every run, restarted: new ones would allocate their
+    // buffers each time.
+    static machine::Machine machine(machine::Rules{}, nullptr);
+    static cases::Reader reader(nullptr);
+    machine.restart(machine::Rules{64, true}, [&](char *buf, std::size_t size) {
         size = std::min(size, programs.size() - at);
         std::memcpy(buf, programs.data() + at, size);
         at += size;
         return size;
     });
-    cases::Reader reader([&](char *buf, std::size_t size) {
+    reader.restart([&](char *buf, std::size_t size) {
         size = std::min(size, cases.size() - case_at);
         std::memcpy(buf, cases.data() + case_at, size);
         case_at += size;

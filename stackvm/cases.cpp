@@ -33,6 +33,15 @@ Reader::Reader(Source source) : source_(std::move(source)), buf_(CHUNK + PADDING
     buf_[0] = SENTINEL;
 }
 
+void Reader::restart(Source source) {
+    source_ = std::move(source);
+    buf_[0] = SENTINEL;
+    pos_ = end_ = 0;
+    ended_ = started_ = done_ = last_newline_ = false;
+    line_ = 1;
+    last_x_ = LastX{};
+}
+
 // Reads more input after the `kept` bytes at pos_, which move to the start of the buffer; false
 // when the input has ended.
 bool Reader::read_more(std::size_t kept) {

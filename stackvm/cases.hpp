@@ -37,6 +37,10 @@ class Reader {
 
     explicit Reader(Source source);
 
+    // Starts over on new input, as a new reader would, keeping the buffer: a fuzz target
+    // reuses one reader for every input, and allocates no buffer per input.
+    void restart(Source source);
+
     // Reads the next case and completes it; false at the terminating 0, and on every call
     // after it.  Throws BadCase for a case that breaks the format or input that ends before
     // the 0.

@@ -20,10 +20,12 @@ struct Reading {
 };
 
 // Reads all the cases of `text`, handed to the reader in reads that end at the offsets `cuts`
-// (in increasing order) and at most `most` bytes long.
+// (in increasing order) and at most `most` bytes long.  One reader serves every call,
+// restarted, as the fuzz target uses it: whatever a reading left behind would change the next.
 Reading read(const std::string &text, std::vector<std::size_t> cuts, std::size_t most = ~0ul) {
     std::size_t at = 0, next_cut = 0;
-    cases::Reader reader([&](char *buf, std::size_t size) {
+    static cases::Reader reader(nullptr);
+    reader.restart([&](char *buf, std::size_t size) {
         std::size_t end = std::min(text.size(), at + std::min(size, most));
         while (next_cut < cuts.size() && cuts[next_cut] <= at) ++next_cut;
         if (next_cut < cuts.size()) end = std::min(end, cuts[next_cut]);
