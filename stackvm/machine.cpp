@@ -612,22 +612,38 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, 
                                                                             outcome);
             body(run);
         };
-        // Up to eight x, as many lanes; past eight, full groups of eight and the lanes left.
+        // Up to sixteen x, as many lanes; past sixteen, full groups of eight and the lanes left.
         auto last = [&](auto grouped) {
             using std::integral_constant;
-            static_assert(GROUP == 8, "one case for each width of group");
+            static_assert(GROUP == 8 && COMPILED == 16, "one case for each number of lanes");
+            // No more than eight lanes are left after full groups: only those are compiled.
+            constexpr bool groups = decltype(grouped)::value;
+            auto lanes = [&](auto k) {
+                if constexpr (groups && decltype(k)::value > GROUP)
+                    __builtin_unreachable();
+                else
+                    go(k, grouped);
+            };
             switch (grouped ? (n - 1) % GROUP + 1 : n) {
-            case 1: return go(integral_constant<std::size_t, 1>{}, grouped);
-            case 2: return go(integral_constant<std::size_t, 2>{}, grouped);
-            case 3: return go(integral_constant<std::size_t, 3>{}, grouped);
-            case 4: return go(integral_constant<std::size_t, 4>{}, grouped);
-            case 5: return go(integral_constant<std::size_t, 5>{}, grouped);
-            case 6: return go(integral_constant<std::size_t, 6>{}, grouped);
-            case 7: return go(integral_constant<std::size_t, 7>{}, grouped);
-            case 8: return go(integral_constant<std::size_t, 8>{}, grouped);
+            case 1: return lanes(integral_constant<std::size_t, 1>{});
+            case 2: return lanes(integral_constant<std::size_t, 2>{});
+            case 3: return lanes(integral_constant<std::size_t, 3>{});
+            case 4: return lanes(integral_constant<std::size_t, 4>{});
+            case 5: return lanes(integral_constant<std::size_t, 5>{});
+            case 6: return lanes(integral_constant<std::size_t, 6>{});
+            case 7: return lanes(integral_constant<std::size_t, 7>{});
+            case 8: return lanes(integral_constant<std::size_t, 8>{});
+            case 9: return lanes(integral_constant<std::size_t, 9>{});
+            case 10: return lanes(integral_constant<std::size_t, 10>{});
+            case 11: return lanes(integral_constant<std::size_t, 11>{});
+            case 12: return lanes(integral_constant<std::size_t, 12>{});
+            case 13: return lanes(integral_constant<std::size_t, 13>{});
+            case 14: return lanes(integral_constant<std::size_t, 14>{});
+            case 15: return lanes(integral_constant<std::size_t, 15>{});
+            case 16: return lanes(integral_constant<std::size_t, 16>{});
             }
         };
-        if (n <= GROUP)
+        if (n <= COMPILED)
             last(std::false_type{});
         else
             last(std::true_type{});

@@ -65,13 +65,15 @@ template <Op op, typename Word>
 
 // The most x run in one group of lanes.
 inline constexpr std::size_t GROUP = 8;
+// The most x whose lanes the compiler knows: every x of the points, 0 to 10, at once.
+inline constexpr std::size_t COMPILED = 16;
 
 // The machine at work on one program for n x.  The x run in lanes, one value of a row each,
-// whose loops the compiler knows the width of: Lanes lanes for up to eight x; for more, Grouped,
-// a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to 8), so
-// that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults notes
-// its first fault and goes on with whatever value it was left, which no operation trusts: each
-// checks its operands again.  Word is the machine's word.
+// whose loops the compiler knows the width of: Lanes lanes for up to COMPILED x; for more,
+// Grouped, a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to
+// 8), so that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults
+// notes its first fault and goes on with whatever value it was left, which no operation trusts:
+// each checks its operands again.  Word is the machine's word.
 template <typename Word, std::size_t Lanes, bool Grouped>
 class Run {
   public:
