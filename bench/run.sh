@@ -7,7 +7,7 @@
 # the cases into a pipe, the instructions per case and per program counted by callgrind (under
 # --check without start-up, for the programs checked against their own cases and against
 # another case file of the same length, a wrong stream; for stackvm also at 11 x, and at 8 to 64
-# x on 1,000 programs), the lines of report on such a wrong stream, and the peak resident memory
+# x on 1,000 programs, with what each further x costs), the lines of report on such a wrong stream, and the peak resident memory
 # of both tools.  Then, for stackvm alone: a long program before many short ones against the two
 # alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
@@ -92,10 +92,12 @@ for kind in full mixed; do
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
   ir_all=$(collected "$stackvm" 0..10 <"$work/medium.out")
   # Each further x: instructions a program at 8 to 64 x on 1,000 programs, start-up left out.
-  widths=""
+  widths="" each="" last_n="" last_ir=""
   for n in 8 9 16 17 32 64; do
-    ir_n=$(($(collected "$stackvm" "0..$((n - 1))" <"$work/small.out") - $(collected "$stackvm" "0..$((n - 1))" </dev/null)))
-    widths+="${widths:+ / }$((ir_n / 1000))"
+    ir_n=$((($(collected "$stackvm" "0..$((n - 1))" <"$work/small.out") - $(collected "$stackvm" "0..$((n - 1))" </dev/null)) / 1000))
+    widths+="${widths:+ / }$ir_n"
+    [ -n "$last_n" ] && each+="${each:+ / }$(((ir_n - last_ir) / (n - last_n)))"
+    last_n=$n last_ir=$ir_n
   done
   ir_check=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.out")
   # A wrong stream exits with status 1, as it should.
@@ -111,6 +113,7 @@ for kind in full mixed; do
   rows+=("Instructions per program, stackvm at 5 x, 20,000 programs | $((ir_run / 20000))")
   rows+=("Instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_all / 20000))")
   rows+=("Instructions per program at 8 / 9 / 16 / 17 / 32 / 64 x, start-up left out, 1,000 programs | $widths")
+  rows+=("The same for each further x: the 9th / each of the 10th to 16th / the 17th / each of the 18th to 32nd / each of the 33rd to 64th | $each")
   rows+=("Instructions per program, stackvm --check, start-up left out, 20,000 programs | $(((ir_check - ir_check_empty) / 20000))")
   per_right=$(((ir_check - ir_check_empty) / 20000))
   per_wrong=$(((ir_wrong - ir_check_empty) / 20000))
