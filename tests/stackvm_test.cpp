@@ -604,11 +604,12 @@ TEST(Stackvm, RunningAsItReadsMatchesDecodingThenRunning) {
 }
 
 // A run at many x gives at each x what a run at that x alone gives: its result, or its fault,
-// and the count of the x that faulted.  The widths take every number of lanes up to 17, so
-// that the full groups of eight and the lanes left after them end at every lane, and 64.
+// and the count of the x that faulted.  The widths take every number of lanes the compiler
+// knows, up to 16, and past them every number of lanes left after the full groups of eight,
+// 17 to 24, then more groups, and 64.
 TEST(Stackvm, ManyXGiveWhatEachXGivesAlone) {
-    std::vector<std::size_t> widths = {24, 25, 32, 33, 64};
-    for (std::size_t n = 1; n <= 17; ++n) widths.push_back(n);
+    std::vector<std::size_t> widths = {25, 32, 33, 64};
+    for (std::size_t n = 1; n <= 24; ++n) widths.push_back(n);
     for (std::size_t n : widths) {
         SCOPED_TRACE(std::to_string(n) + " x");
         std::mt19937_64 rng(n);
