@@ -31,9 +31,10 @@ std::string range(const char *what, std::uint64_t first, std::uint64_t last, con
 // ---- Writing results fast ----
 //
 // A run at many x writes a result for each, so the results are written eight digits at a
-// time: each group of eight is made in a 64-bit word with no division but the ones by 10^8,
-// and stored at once.  A number then writes up to seven bytes past its end, which what follows
-// it overwrites; results_size leaves room for them after the last.
+// time: each group of eight is made in a 64-bit word, its digits split off by multiplications
+// in all its parts at once, and stored at once.  A number then writes up to seven bytes past
+// its end, which what follows it overwrites; results_size leaves room for them after the last.
+// stackpoly writes its operands below 10^8 so too (put_digits in program.cpp).
 
 // The eight decimal digits of v < 10^8, leading zeros included, as the bytes 0 to 9 with the
 // first digit in the lowest byte: v is split into halves of four digits, each half into pairs
