@@ -589,9 +589,11 @@ const Fault *Outcome::first() const {
 }
 
 // Readies `outcome` for n x and calls body(run) with a Run of the machine's word whose lanes
-// fit the n x: every compiled run knows both.
+// fit the n x, the first `exact` of them held to exact division under exact rules: every
+// compiled run knows the word and the lanes.
 template <typename Body>
-void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body) {
+void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
+                       Body &&body) {
     outcome.results.resize(n);
     if (outcome.faults.size() != n) {
         outcome.faults.assign(n, Fault{});
@@ -609,7 +611,7 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, 
         using Word = decltype(word);
         auto go = [&](auto lanes, auto grouped) {
             Run<Word, decltype(lanes)::value, decltype(grouped)::value> run(rules_, stack_, xs, n,
-                                                                            outcome);
+                                                                            exact, outcome);
             body(run);
         };
         // Up to sixteen x, as many lanes; past sixteen, full groups of eight and the lanes left.
@@ -654,9 +656,10 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, 
         with_lanes(std::int64_t{});
 }
 
-bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome) {
+bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome,
+                       std::size_t exact) {
     bool more = false;
-    with_run(xs, n, outcome, [&](auto &run) { more = read(program, run); });
+    with_run(xs, n, exact, outcome, [&](auto &run) { more = read(program, run); });
     return more;
 }
 
@@ -666,6 +669,11 @@ bool Machine::run_again(const std::int64_t *xs, std::size_t n, Program &program,
     pos_ = mark_;
     line_ = program.first_line;
     return run_next(xs, n, program, outcome);
+}
+
+std::string_view Machine::last_text() const {
+    if (!marked_ || skipping_ || pos_ - mark_ > KEPT_PROGRAM) return {};
+    return {&buf_[mark_], pos_ - mark_};
 }
 
 // Runs the kept code of `program` on `run` as read() runs a program: room for each new depth
@@ -688,13 +696,13 @@ static void replay(const Program &program, R &run, After &&after) {
 }
 
 void Machine::run(const Program &program, const std::int64_t *xs, std::size_t n, Outcome &outcome) {
-    with_run(xs, n, outcome, [&](auto &run) {
+    with_run(xs, n, n, outcome, [&](auto &run) {
         replay(program, run, [](std::uint64_t, const Instr &) { return true; });
     });
 }
 
 void Machine::trace(const Program &program, std::int64_t x, Outcome &outcome, Tracer &tracer) {
-    with_run(&x, 1, outcome, [&](auto &run) {
+    with_run(&x, 1, 1, outcome, [&](auto &run) {
         replay(program, run, [&](std::uint64_t line, const Instr &instr) {
             if (outcome.faulted > 0) return false;
             tracer.step(line, instr, run.bottom(), run.depth());

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace machine {
@@ -209,14 +210,23 @@ class Machine {
     // input that ends inside the program, a stack beyond memory); the next call starts after
     // the faulty program's END or first empty line.  Each x keeps its first fault of arithmetic
     // in `outcome`.  The source is asked for more only when no whole line is left.  `program`
-    // receives all but the code.
-    bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
+    // receives all but the code.  Under exact rules, only the first `exact` x are held to them:
+    // at the others a division truncates, as --check runs a program at its case's points and,
+    // beside them, at X where the program need not divide exactly.
+    bool run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome,
+                  std::size_t exact = SIZE_MAX);
 
     // Runs the program that the last call of run_next read, whole and without a fault of its
     // text, again at xs[0..n), from the text the machine keeps of it; false for a program longer
     // than 64 KiB, whose text is not kept.  The next program is read as if this call had not
     // been made.
     bool run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
+
+    // The text of the program that the last call of run_next read, whole and without a fault of
+    // its text, from its first command to the end of its END line, as run_again runs it; empty
+    // for a program longer than 64 KiB, whose text is not kept.  It stays valid until the next
+    // program is read.
+    std::string_view last_text() const;
 
     // Reads and checks the next program as run_next does, and keeps its code instead of
     // running it.
@@ -249,7 +259,8 @@ class Machine {
     template <Op op, typename Sink>
     bool execute(Cursor &at, std::int64_t operand, Sink &sink);
     template <typename Body>
-    void with_run(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &&body);
+    void with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
+                  Body &&body);
     // The rest of a line taken by take_line: whether it is all digits, and its length, a CR
     // before its newline left out.
     struct Rest {

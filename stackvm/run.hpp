@@ -73,14 +73,15 @@ inline constexpr std::size_t COMPILED = 16;
 // Grouped, a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to
 // 8), so that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults
 // notes its first fault and goes on with whatever value it was left, which no operation trusts:
-// each checks its operands again.  Word is the machine's word.
+// each checks its operands again.  Under exact rules the first `exact` lanes are held to them,
+// and in the others a division truncates.  Word is the machine's word.
 template <typename Word, std::size_t Lanes, bool Grouped>
 class Run {
   public:
     Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
-        Outcome &outcome)
-        : exact_(rules.exact), stack_(&stack), grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0),
-          outcome_(&outcome) {
+        std::size_t exact, Outcome &outcome)
+        : exact_(rules.exact ? exact : 0), stack_(&stack),
+          grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0), outcome_(&outcome) {
         if (stack.size() < 16 * width()) stack.resize(16 * width());
         rows_ = stack.size() / width();
         top_ = stack.data();
@@ -221,7 +222,7 @@ class Run {
         lanes([&](std::size_t i) __attribute__((always_inline)) {
             const std::int64_t b = Immediate ? operand : row_b[i];
             Word r = 0;
-            Trouble trouble = compute<op>(a[i], b, exact_, r);
+            Trouble trouble = compute<op>(a[i], b, i < exact_, r);
             if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
             a[i] = r;
         });
@@ -234,7 +235,7 @@ class Run {
         std::int64_t *t = peek(0);
         lanes([&](std::size_t i) __attribute__((always_inline)) {
             Word r = 0;
-            Trouble trouble = compute<op>(t[i], 0, exact_, r);
+            Trouble trouble = compute<op>(t[i], 0, i < exact_, r);
             if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &t[i], 0, trouble);
             t[i] = r;
         });
@@ -257,7 +258,7 @@ class Run {
 
     // The width of the word, for messages.
     static constexpr int BITS = 8 * sizeof(Word);
-    bool exact_; // a division that leaves a remainder is a fault
+    std::size_t exact_; // lanes 0 to exact_ - 1: a division that leaves a remainder is a fault
     std::vector<std::int64_t> *stack_;
     std::size_t grouped_; // the lanes in full groups of eight: 0 unless Grouped
     Outcome *outcome_;
