@@ -2,9 +2,11 @@
 #include "check.hpp"
 
 #include "plan.hpp"
+#include "polynomial.hpp"
 #include "report.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace check {
 
@@ -48,6 +50,21 @@ Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write,
     : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit),
       cases_name_(std::move(cases_name)) {}
 
+void Checker::also_at(const std::vector<std::int64_t> &xs, machine::Machine &again) {
+    // Each X once, where it first stands: sorted with their places, the first of each kept.
+    std::vector<std::pair<std::int64_t, std::size_t>> sorted;
+    for (std::size_t i = 0; i < xs.size(); ++i) sorted.push_back({xs[i], i});
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (i == 0 || sorted[i].first != sorted[i - 1].first) kept.push_back(sorted[i].second);
+    std::sort(kept.begin(), kept.end());
+    xs_.clear();
+    for (std::size_t i : kept) xs_.push_back(xs[i]);
+    lanes_.resize(5 + xs_.size());
+    again_ = &again;
+}
+
 // Reads the next case; false when none is left: after the terminating 0, or at a case at fault,
 // which is kept to be thrown once everything before it has been reported.
 bool Checker::read_case(Given &given) {
@@ -76,6 +93,13 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
     }
 }
 
+// With X, keeps a copy of the text of the program just run, to run it at the X of whichever
+// case it is paired with.
+void Checker::keep_text(Seen &seen) {
+    seen.first_line = program_.first_line;
+    if (again_) seen.text.assign(machine_.last_text());
+}
+
 // Reads the next program and runs it at every x a case can have; false when none is left.
 bool Checker::read_program(Seen &seen) {
     if (programs_ended_) return false;
@@ -87,6 +111,7 @@ bool Checker::read_program(Seen &seen) {
             return false;
         }
         note_run(seen, ALL_X.data(), ALL_X.size());
+        keep_text(seen);
     } catch (const machine::Fault &fault) {
         seen.faulty = true;
         seen.fault = fault;
@@ -193,18 +218,89 @@ int Checker::misses(const Seen &seen, const cases::Case &points) {
     return n;
 }
 
-// Checks the next program against the next case at the case's five x, as it reads the program;
-// true when it is right.  Otherwise both go on the queues, the program with its results at
+// Writes at `out` the X that are not points of the case, in their order; returns how many.
+std::size_t Checker::beside(const cases::Case &points, std::int64_t *out) const {
+    unsigned set = 0;
+    for (std::int64_t x : points.x) set |= 1u << x;
+    std::size_t n = 0;
+    for (std::int64_t x : xs_)
+        if (x < 0 || x > 10 || !(set >> x & 1)) out[n++] = x;
+    return n;
+}
+
+// True when the run just made, at the case's points first, gave each point its y without a
+// fault, whatever it gave at the X after them.
+bool Checker::right_at_points(const cases::Case &points) const {
+    for (std::size_t i = 0; i < 5; ++i)
+        if (outcome_.faults[i].line != 0 || outcome_.results[i] != points.y[i]) return false;
+    return true;
+}
+
+// Adds to the misses each of the n X at xs, run in the lanes of `outcome` from `first`, where
+// the program is wrong: it gave another value than the exact value of the case's polynomial
+// truncated toward zero, or it faulted where that value fits the word (where it does not, the
+// fault is expected).  The exact value is compared without a division.
+void Checker::miss_beside(const cases::Case &points, const machine::Outcome &outcome,
+                          const std::int64_t *xs, std::size_t first, std::size_t n) {
+    const polynomial::Scaled scaled = polynomial::of(points);
+    for (std::size_t i = 0; i < n; ++i) {
+        const polynomial::Wide exact = scaled.at(xs[i]);
+        const machine::Fault &fault = outcome.faults[first + i];
+        const std::int64_t got = outcome.results[first + i];
+        if (fault.line != 0) {
+            const polynomial::Wide want = exact / scaled.d;
+            if (want < machine_.rules().min() || want > machine_.rules().max()) continue;
+        } else if (polynomial::truncates_to(exact, scaled.d, got)) {
+            continue;
+        }
+        missed_.push_back({xs[i], got, exact, &fault, scaled.d});
+    }
+}
+
+// Runs a program read ahead again, from the copy of its text, at the X beside the points of
+// the case it is paired with, and adds to the misses where it is wrong there.  A program whose
+// text was not kept, longer than 64 KiB, is known at its points alone.
+void Checker::run_beside(const Seen &seen, const cases::Case &points) {
+    const std::size_t n = beside(points, lanes_.data());
+    if (seen.text.empty() || n == 0) return;
+    std::size_t at = 0;
+    again_->restart({machine_.rules().bits, false}, [&seen, &at](char *buf, std::size_t size) {
+        size = std::min(size, seen.text.size() - at);
+        std::memcpy(buf, seen.text.data() + at, size);
+        at += size;
+        return size;
+    });
+    try {
+        if (!again_->run_next(lanes_.data(), n, again_program_, again_outcome_)) return;
+    } catch (const machine::Fault &) {
+        // At many X its stack needed more room than memory had: it is known at its points.
+        return;
+    }
+    // The copy starts at line 1, the program at its first line.
+    for (machine::Fault &fault : again_outcome_.faults)
+        if (fault.line != 0) fault.line += seen.first_line - 1;
+    miss_beside(points, again_outcome_, lanes_.data(), 0, n);
+}
+
+// Checks the next program against the next case at the case's five x, and at the X beside
+// them, as it reads the program; true when it is right at the points, wrong at an X or not
+// (then it is reported).  Otherwise both go on the queues, the program with its results at
 // every x a case can have, to be held against the neighbouring cases.  False too when either
 // stream has ended.
 bool Checker::fast_step() {
     Given given;
     if (!read_case(given)) return false;
     const cases::Case &points = given.points;
+    const std::int64_t *xs = points.x.data();
+    std::size_t n = points.x.size();
+    if (again_) {
+        std::copy(points.x.begin(), points.x.end(), lanes_.begin());
+        n += beside(points, lanes_.data() + n);
+        xs = lanes_.data();
+    }
     bool more = false;
     try {
-        more = !programs_ended_ &&
-               machine_.run_next(points.x.data(), points.x.size(), program_, outcome_);
+        more = !programs_ended_ && machine_.run_next(xs, n, program_, outcome_, points.x.size());
     } catch (const machine::Fault &fault) {
         Seen &seen = programs_.emplace_back();
         seen.number = ++tally_.programs;
@@ -221,14 +317,26 @@ bool Checker::fast_step() {
         return false;
     }
     ++tally_.programs;
-    if (outcome_.faulted == 0 &&
+    if (!again_ && outcome_.faulted == 0 &&
         std::equal(points.y.begin(), points.y.end(), outcome_.results.begin())) {
         ++right_;
+        return true;
+    }
+    if (again_ && right_at_points(points)) {
+        ++right_;
+        missed_.clear();
+        miss_beside(points, outcome_, xs + 5, 5, n - 5);
+        if (!missed_.empty()) {
+            ++tally_.wrong;
+            ++tally_.wrong_at_x;
+            if (!astray_) finding(report::wrong_program(tally_.programs, missed_));
+        }
         return true;
     }
     Seen &seen = programs_.emplace_back();
     seen.number = tally_.programs;
     note_run(seen, points.x.data(), points.x.size());
+    keep_text(seen);
     try {
         if (machine_.run_again(ALL_X.data(), ALL_X.size(), program_, outcome_))
             note_run(seen, ALL_X.data(), ALL_X.size());
@@ -253,12 +361,25 @@ void Checker::finding(const std::string &line) {
 
 // Counts a program paired with a case as right or wrong, and writes what is wrong with it: the
 // fault of its text, or in one line each point where it faults or gives another value than the
-// case's y.  Out of step, a wrong program is counted, not written.  The tenth wrong program from
-// the first with none right names the file of cases as the wrong one.
+// case's y, then each X where it is wrong.  Out of step, a wrong program is counted, not
+// written.  The tenth wrong program from the first with none right at its points names the file
+// of cases as the wrong one.
 void Checker::report_pair(const Seen &seen, const Given &given) {
-    if (right(seen, given.points)) {
+    const bool at_points = right(seen, given.points);
+    missed_.clear();
+    if (!at_points && !seen.faulty) {
+        for (std::size_t i = 0; i < 5; ++i) {
+            std::size_t x = static_cast<std::size_t>(given.points.x[i]);
+            if (seen.at[x].line != 0 || seen.result[x] != given.points.y[i])
+                missed_.push_back(
+                    {given.points.x[i], seen.result[x], given.points.y[i], &seen.at[x]});
+        }
+    }
+    if (again_ && !seen.faulty) run_beside(seen, given.points);
+    if (at_points) {
         ++right_;
-        return;
+        if (missed_.empty()) return;
+        ++tally_.wrong_at_x;
     }
     ++tally_.wrong;
     if (!astray_) {
@@ -267,14 +388,7 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
         } else if (seen.faulty) {
             finding(report::fault(seen.number, seen.fault));
         } else {
-            std::vector<report::Miss> missed;
-            for (std::size_t i = 0; i < 5; ++i) {
-                std::size_t x = static_cast<std::size_t>(given.points.x[i]);
-                if (seen.at[x].line != 0 || seen.result[x] != given.points.y[i])
-                    missed.push_back(
-                        {given.points.x[i], seen.result[x], given.points.y[i], &seen.at[x]});
-            }
-            finding(report::wrong_program(seen.number, missed));
+            finding(report::wrong_program(seen.number, missed_));
         }
     }
     if (right_ == 0 && !slipped_ && ++first_wrong_ == plan::NEAR && !hinted_) {
@@ -457,7 +571,6 @@ Tally Checker::run() {
         }
         if (right(programs_.front(), cases_.front().points)) {
             // Out of step, NEAR right pairs in a row bring the streams back into step.
-            ++right_;
             if (astray_) {
                 std::size_t run = 1;
                 while (run < plan::NEAR && run < programs_.size() && run < cases_.size() &&
@@ -465,6 +578,7 @@ Tally Checker::run() {
                     ++run;
                 astray_ = run < plan::NEAR;
             }
+            report_pair(programs_.front(), cases_.front());
             programs_.pop_front();
             cases_.pop_front();
             drop_reported();

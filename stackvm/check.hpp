@@ -1,13 +1,16 @@
 // Checking a stream of programs against the cases they were made from, for `stackvm --check`:
 // the K-th program goes with the K-th case, runs at the case's five points, and must give each
-// point's y.  When programs and cases slip apart (a program or a case lost or added), the
-// checker finds the slip (the planner in plan.hpp chooses it), names it, and pairs the programs
-// after it with their own cases again.
+// point's y; with X given, it runs at them too and must give there the exact value of the
+// case's polynomial truncated toward zero.  When programs and cases slip apart (a program or a
+// case lost or added), the checker finds the slip (the planner in plan.hpp chooses it), names
+// it, and pairs the programs after it with their own cases again: which program pairs with
+// which case is judged at the points alone.
 #pragma once
 
 #include "cases.hpp"
 #include "index.hpp"
 #include "machine.hpp"
+#include "report.hpp"
 #include "tally.hpp"
 
 #include <array>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -29,6 +33,13 @@ class Checker {
     Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit,
             std::string cases_name);
 
+    // Checks each program at `xs` too, each X once (|X| up to polynomial::LARGEST_X), beside the
+    // points of its case (an X that is one of them is that point): there a division may leave a
+    // remainder, and a fault is no finding where the exact value does not fit the word.
+    // `again` runs a program read ahead once more, from a copy of its text, at the X of the case
+    // it is paired with.
+    void also_at(const std::vector<std::int64_t> &xs, machine::Machine &again);
+
     // Checks every program, writing a line for each finding: a wrong program, a fault of a
     // program's text, a run of programs or cases left without their pair, two programs that fit
     // each other's cases; up to the limit, then one line that counts those not written.  Throws
@@ -40,9 +51,11 @@ class Checker {
     // at every x a case can have once it looked out of place.
     struct Seen {
         std::uint64_t number = 0;
-        bool faulty = false;                 // its text is at fault: see `fault`
-        machine::Fault fault;                // the fault of its text
-        std::uint16_t known = 0;             // bit x: its result at x is known
+        bool faulty = false;          // its text is at fault: see `fault`
+        machine::Fault fault;         // the fault of its text
+        std::uint64_t first_line = 0; // the input line of its first command
+        std::string text;        // with X, its text, to run it at them: empty when it is not kept
+        std::uint16_t known = 0; // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
     };
@@ -75,6 +88,12 @@ class Checker {
     void realign();
     void finding(const std::string &line);
     void report_pair(const Seen &seen, const Given &given);
+    std::size_t beside(const cases::Case &points, std::int64_t *out) const;
+    bool right_at_points(const cases::Case &points) const;
+    void miss_beside(const cases::Case &points, const machine::Outcome &outcome,
+                     const std::int64_t *xs, std::size_t first, std::size_t n);
+    void run_beside(const Seen &seen, const cases::Case &points);
+    void keep_text(Seen &seen);
     void report_left();
 
     machine::Machine &machine_;
@@ -84,6 +103,12 @@ class Checker {
     std::string cases_name_;
     machine::Program program_;
     machine::Outcome outcome_;
+    std::vector<std::int64_t> xs_;      // the X, each once, in the order given
+    machine::Machine *again_ = nullptr; // with X, runs a program read ahead at them
+    machine::Program again_program_;    // and what it gave
+    machine::Outcome again_outcome_;
+    std::vector<std::int64_t> lanes_;   // the x a program runs at: points, then the X beside
+    std::vector<report::Miss> missed_;  // where the program being reported is wrong
     std::deque<Seen> programs_;         // programs read ahead, not yet reported
     std::deque<Given> cases_;           // cases read ahead, not yet reported
     bool programs_ended_ = false;       // no program is left to read
@@ -98,7 +123,7 @@ class Checker {
     std::deque<Numbered> zero_programs_; // programs read ahead, with the x where they give 0
     std::uint64_t shown_ = 0;            // findings written
     std::uint64_t hidden_ = 0;           // findings past the limit
-    std::uint64_t right_ = 0;            // programs right
+    std::uint64_t right_ = 0;            // programs right at their case's points
     bool slipped_ = false;               // a slip or a swap was found: the file fits
     std::uint64_t first_wrong_ = 0;      // programs wrong from the first, before any right
     bool hinted_ = false; // the line that names the file as the wrong one was written

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +163,12 @@ int check_programs(Session &s) {
             s.io.put("\n", 1);
         },
         s.options.max_findings, file_name(s.options.check, '\''));
+    // With X, a second machine runs the programs read ahead again at them.
+    std::optional<machine::Machine> again;
+    if (!s.options.xs.empty()) {
+        again.emplace(s.options.rules, nullptr);
+        checker.also_at(s.options.xs, *again);
+    }
     try {
         check::Tally tally = checker.run();
         if (tally.all_right()) return 0;

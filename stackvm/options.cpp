@@ -2,6 +2,7 @@
 #include "options.hpp"
 
 #include "option_table.hpp"
+#include "polynomial.hpp"
 #include "streams.hpp"
 
 #include <algorithm>
@@ -262,8 +263,12 @@ Options parse_arguments(int argc, char **argv) {
     for (const char *arg : xs) add_x(arg, options.xs);
     options.rules.exact = exact.value_or(options.check != nullptr);
     if (options.check) {
-        if (!options.xs.empty())
-            usage_error("--check takes no X: each program runs at the x of its case");
+        for (std::int64_t x : options.xs)
+            if (x < -polynomial::LARGEST_X || x > polynomial::LARGEST_X)
+                usage_error("X " + std::to_string(x) + " is outside the range of --check, " +
+                            std::to_string(-polynomial::LARGEST_X) + ".." +
+                            std::to_string(polynomial::LARGEST_X) +
+                            " (in which the exact values of the polynomials are computed)");
         if (options.trace || options.stats)
             usage_error(std::string("--check does not go with ") +
                         (options.trace ? "--trace" : "--stats") + ": it writes only what is wrong");

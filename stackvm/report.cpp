@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace report {
@@ -26,6 +27,32 @@ std::string range(const char *what, std::uint64_t first, std::uint64_t last, con
                   const char *many) {
     return std::string(what) + (first == last ? " " : "s ") + std::to_string(first) +
            (first == last ? one : " to " + std::to_string(last) + many);
+}
+
+// A Wide in decimal.
+std::string wide_text(polynomial::Wide v) {
+    if (v >= INT64_MIN && v <= INT64_MAX) return std::to_string(static_cast<std::int64_t>(v));
+    const bool negative = v < 0;
+    std::string digits;
+    for (; v != 0; v /= 10) digits += static_cast<char>('0' + (negative ? -(v % 10) : v % 10));
+    if (negative) digits += '-';
+    return std::string(digits.rbegin(), digits.rend());
+}
+
+// "want W" for a miss, W the value wanted truncated toward zero, and the exact value in lowest
+// terms after it when it is not whole.
+std::string wanted(const Miss &miss) {
+    std::string text = "want " + wide_text(miss.want / miss.over);
+    const auto rest = static_cast<std::int64_t>(miss.want % miss.over);
+    if (rest == 0) return text;
+    std::int64_t common = miss.over;
+    for (std::int64_t a = rest < 0 ? -rest : rest; a != 0;) {
+        const std::int64_t b = common % a;
+        common = a;
+        a = b;
+    }
+    return text + " (the polynomial is " + wide_text(miss.want / common) + '/' +
+           std::to_string(miss.over / common) + " there)";
 }
 
 // ---- Writing results fast ----
@@ -182,8 +209,8 @@ std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed
             line += (same ? "" : "line " + std::to_string(miss.fault->line) + ": ") + at_x(miss.x) +
                     miss.fault->reason();
         else
-            line += "x = " + std::to_string(miss.x) + ": got " + std::to_string(miss.got) +
-                    ", want " + std::to_string(miss.want);
+            line += "x = " + std::to_string(miss.x) + ": got " + std::to_string(miss.got) + ", " +
+                    wanted(miss);
     }
     return line;
 }
@@ -235,6 +262,12 @@ std::string summary(const check::Tally &tally) {
         line += "; " + count_of(tally.lone_cases, "case") + " without a program";
     if (tally.lone_programs > 0)
         line += "; " + count_of(tally.lone_programs, "program") + " without a case";
+    if (tally.wrong_at_x > 0)
+        line += "; " + std::to_string(tally.wrong_at_x) +
+                " wrong only at X, right at every point " +
+                (tally.wrong_at_x == 1 ? "of its case" : "of their cases") +
+                ": stackpoly's default form promises only its points, and 'stackpoly --form "
+                "horner' writes programs that hold at every x";
     return line;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "machine.hpp"
+#include "polynomial.hpp"
 #include "tally.hpp"
 
 #include <cstddef>
@@ -57,19 +58,22 @@ std::string at_x(std::int64_t x);
 
 // ---- Checking ----
 
-// A point of a case where a program is wrong: it faulted there (`fault` has a line) or it
-// gave `got` where the case has `want`.
+// A point of a case, or an X beside them, where a program is wrong: it faulted there (`fault`
+// has a line) or it gave `got` where the case has want / over: at a point its y (over is 1),
+// at an X the exact value of its polynomial, which the program must give truncated toward zero.
 struct Miss {
     std::int64_t x;
     std::int64_t got;
-    std::int64_t want;
+    polynomial::Wide want;
     const machine::Fault *fault;
+    std::int64_t over = 1;
 };
 
 // A program paired with a case and wrong at the points `missed`, in one line: "program K:
 // x = 1: got 40, want 5; x = 2: got 25, want 0", a fault as "line N: at x = X: REASON" (the
 // line starts "program K, line N: at x = X: REASON" when that comes first, as a plain run words
-// it).
+// it).  An exact value that is not whole is named after the one wanted, in lowest terms:
+// "x = 5: got 10, want 4 (the polynomial is 94/21 there)".
 std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed);
 
 // A program whose text stops at an empty line: its END was lost before it.
@@ -97,7 +101,8 @@ std::string wrong_file(const std::string &name);
 std::string not_shown(std::uint64_t hidden);
 
 // The line that ends a report in which anything was wrong, such as
-// "3 of 100000 programs wrong; 1 case without a program".
+// "3 of 100000 programs wrong; 1 case without a program", and when programs right at their
+// points were wrong at an X, how many, with what stackpoly's forms promise there.
 std::string summary(const check::Tally &tally);
 
 } // namespace report

@@ -10,6 +10,7 @@ namespace check {
 struct Tally {
     std::uint64_t programs = 0;      // programs read
     std::uint64_t wrong = 0;         // programs paired with a case and wrong, or faulty text
+    std::uint64_t wrong_at_x = 0;    // of those, right at their case's points, wrong at an X
     std::uint64_t lone_cases = 0;    // cases without a program
     std::uint64_t lone_programs = 0; // programs without a case
 

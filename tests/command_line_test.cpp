@@ -217,11 +217,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "stackvm: --trace and --stats do not go together: the trace shows every "
                      "stack\n" +
                          try_help},
-        ArgumentCase{"CheckWithX",
-                     {"--check", "cases.txt", "3"},
+        // Under --check the exact values are computed for X up to a million: one past it is
+        // named, the first of a range too.
+        ArgumentCase{"CheckWithXBeyondItsRange",
+                     {"--check", "cases.txt", "3", "1000001"},
                      2,
                      "",
-                     "stackvm: --check takes no X: each program runs at the x of its case\n" +
+                     "stackvm: X 1000001 is outside the range of --check, -1000000..1000000 (in "
+                     "which the exact values of the polynomials are computed)\n" +
+                         try_help},
+        ArgumentCase{"CheckWithARangeBeyondItsRange",
+                     {"--check", "cases.txt", "-1000002..0"},
+                     2,
+                     "",
+                     "stackvm: X -1000002 is outside the range of --check, -1000000..1000000 (in "
+                     "which the exact values of the polynomials are computed)\n" +
                          try_help},
         ArgumentCase{"CheckWithTrace",
                      {"--trace", "--check=cases.txt"},
