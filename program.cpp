@@ -488,8 +488,9 @@ static inline char *put_large(char *o, std::uint32_t mag) {
 // are made at once: mag is split into halves of four digits, each half into pairs and each pair
 // into digits, every split done in all the parts at once by one multiplication
 // (x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100).  stackvm
-// writes its results so too (report.cpp).
-static inline std::uint64_t eight_digits_of(std::uint32_t mag) {
+// writes its results so too (report.cpp).  Always inlined: GCC otherwise keeps a call at some
+// of its uses, which costs stackpoly more than the call itself.
+[[gnu::always_inline]] static inline std::uint64_t eight_digits_of(std::uint32_t mag) {
     std::uint64_t x = mag / 10000 | static_cast<std::uint64_t>(mag % 10000) << 32;
     const std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007F;
     x = hundreds | (x - hundreds * 100) << 16;
@@ -651,6 +652,8 @@ static inline void all(int set) {
 struct Weights {
     std::int32_t d;        // D, at most 60480
     std::int32_t w[11][5]; // w[x][i], for each x of the set
+    char tail[32];         // the program's last lines, "ADD", "NUM D", DIV, END and the empty line
+    std::int32_t tail_len; // the length of that text
 };
 // Number of sets of five x among 0..10: 11 choose 5.
 constexpr int SETS = 462;
@@ -682,6 +685,9 @@ static void make_weights() {
             }
             for (int i = 0; i < 5; ++i) row.w[x][i] = row.d / d[x] * product[i];
         }
+        char *o = put(row.tail, "ADD\nNUM ");
+        o = put_digits(o, static_cast<std::uint32_t>(row.d));
+        row.tail_len = static_cast<std::int32_t>(put(o, "\nDIV\nEND\n\n") - row.tail);
     }
 }
 
@@ -696,55 +702,51 @@ static inline char *put_wide(char *o, std::uint64_t mag) {
     return o + 8;
 }
 
-// Appends the line "NUM |c|", and INV after it when c is negative, for a coefficient c of
-// Horner's form; f(NUM) prints operands of 32 bits alone.
-static inline void num_wide(std::int64_t c) {
-    char *o = out + out_len;
+// Writes at o the line "NUM |c|", and INV after it when c is negative, for a coefficient c of
+// Horner's form, and returns the end; f(NUM) prints operands of 32 bits alone.
+static inline char *put_coefficient(char *o, std::int64_t c) {
     std::uint64_t mag = static_cast<std::uint64_t>(c);
     if (c < 0) mag = 0 - mag;
     if (mag <= SMALL) {
         // Whole zero values, most of all: every coefficient of a case whose y are 0.
         const std::array<char, 16> &text = small_num[static_cast<std::size_t>(c + SMALL)];
         std::memcpy(o, text.data(), 16);
-        out_len += static_cast<std::size_t>(text[15]);
-        return;
+        return o + text[15];
     }
     std::memcpy(o, "NUM ", 4);
     o = put_wide(o + 4, mag);
     *o++ = '\n';
     std::memcpy(o, "INV\n", 4);
-    o += c < 0 ? 4 : 0;
-    out_len = static_cast<std::size_t>(o - out);
+    return o + (c < 0 ? 4 : 0);
 }
 
 // Prints the program of the point set, whose x are the bits of `set`, in Horner's form:
 // DUP DUP DUP, c4 MUL, then c3, c2 and c1 each ADD MUL, c0 ADD, D DIV, END.  At most five
-// values stand on the stack: the three copies of x, the sum so far and a coefficient.
-static inline void horner(int set) {
+// values stand on the stack: the three copies of x, the sum so far and a coefficient.  The
+// points after the n given ones were added by the completion, with y = 0: they add nothing.
+// The lines are written here through one pointer, rather than by f: f's stores into out[]
+// might change out_len, as far as the compiler knows, so each call loads it again.
+static inline void horner(int set, int n) {
     const Weights &row = weights[row_of[set]];
     std::int64_t c[5] = {0, 0, 0, 0, 0};
-#pragma GCC unroll 5
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < n; ++k) {
         ASSUME(p[k] >= 0 && p[k] <= 10);
         const std::int32_t *w = row.w[p[k]];
         for (int i = 0; i < 5; ++i) c[i] += std::int64_t{v[k]} * w[i];
     }
-    f(DUP);
-    f(DUP);
-    f(DUP);
-    num_wide(c[4]);
-    f(MUL);
+    char *o = out + out_len;
+    std::memcpy(o, "DUP\nDUP\nDUP\n", 12);
+    o = put_coefficient(o + 12, c[4]);
+    std::memcpy(o, "MUL\n", 4);
+    o += 4;
     for (int i = 3; i > 0; --i) {
-        num_wide(c[i]);
-        f(ADD);
-        f(MUL);
+        o = put_coefficient(o, c[i]);
+        std::memcpy(o, "ADD\nMUL\n", 8);
+        o += 8;
     }
-    num_wide(c[0]);
-    f(ADD);
-    numb = row.d;
-    f(NUM);
-    f(DIV);
-    f(END);
+    o = put_coefficient(o, c[0]);
+    std::memcpy(o, row.tail, sizeof row.tail);
+    out_len = static_cast<std::size_t>(o + row.tail_len - out);
 }
 
 // ---- The driver ----
@@ -897,16 +899,15 @@ static void skip_mark() {
     }
 }
 
-// Reads cases until a count of 0, completes each to five points and prints its program.
-int main(int argc, char **argv) {
-    read_arguments(argc, argv);
-    if (form == Form::HORNER) make_weights();
-    skip_mark();
-    Place at{in_pos, in_line};
+// Reads cases until a count of 0 from `at`, completes each to five points and prints its
+// program in the form F; returns where the 0 ends.  Each form has a copy of its own, so that the
+// form is not tested again for every case.
+template <Form F>
+static Place write_programs(Place at) {
     for (;;) {
         if (out_len >= BLOCK) write_output(BLOCK);
         int n = read_number(at, 0, 5, Want::COUNT);
-        if (n == 0) break;
+        if (n == 0) return at;
         int set = 0; // the x given in this case, as the bits 0 to 10
         for (int i = 0; i < n; ++i) {
             p[i] = read_number(at, 0, 10, Want::X, i, n);
@@ -929,11 +930,21 @@ int main(int argc, char **argv) {
                 ++next;
             }
         }
-        if (form == Form::LAGRANGE)
+        if constexpr (F == Form::LAGRANGE)
             all(set);
         else
-            horner(set);
+            horner(set, n);
     }
+}
+
+// Reads the command line, then the cases, and prints their programs.
+int main(int argc, char **argv) {
+    read_arguments(argc, argv);
+    if (form == Form::HORNER) make_weights();
+    skip_mark();
+    Place at{in_pos, in_line};
+    at = form == Form::LAGRANGE ? write_programs<Form::LAGRANGE>(at)
+                                : write_programs<Form::HORNER>(at);
     in_pos = at.pos;
     in_line = at.line;
     flush_output();
