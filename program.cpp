@@ -10,15 +10,18 @@
 // command per line (DUP, SWP, MUL, DIV, SUB, ADD, "NUM n", INV, END), closed by END and an empty
 // line.  The case's points are first completed to five by taking the smallest x values it leaves
 // free, each with y = 0.  Started with x on top of the stack, the program leaves there the value
-// at x of the Lagrange polynomial through the five points: at each of their x, exactly that
-// point's y.
+// at x of the interpolation polynomial through the five points: at each of their x, exactly that
+// point's y.  It comes in two forms: by default the sum of the five Lagrange terms, each divided
+// on its own, exact at the five points alone; with --form horner, the polynomial times a common
+// denominator by Horner's rule, divided once, which gives the value truncated toward zero at
+// every x where its values fit the machine's word.
 //
 // Errors: input that breaks these rules, or ends before the final 0, stops the run with exit
 // status 1 and one line on standard error naming the input line and what was expected, after
 // the programs of all complete cases before it; so does output that cannot be written.
 //
-// Usage: stackpoly < FILE.  The only arguments are --help and --version; any other is a usage
-// error (exit status 2), and nothing is read.
+// Usage: stackpoly [--form lagrange|horner] < FILE.  The only other arguments are --help and
+// --version; any other is a usage error (exit status 2), and nothing is read.
 
 #include <algorithm>
 #include <array>
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <numeric>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -479,18 +483,25 @@ static inline char *put_large(char *o, std::uint32_t mag) {
     return o + 8;
 }
 
-// Writes 0 < mag < 10^8 in decimal at o and returns the end, writing up to seven bytes past
-// it.  Its eight digits, leading zeros included, are made at once in a 64-bit word, the first
-// in the lowest byte: mag is split into halves of four digits, each half into pairs and each
-// pair into digits, every split done in all the parts at once by one multiplication (x * 10486
-// >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100); each leading zero
-// is then a zero low byte.  stackvm writes its results so too (report.cpp).
-static inline char *put_digits(char *o, std::uint32_t mag) {
+// The eight decimal digits of mag < 10^8, leading zeros included, each in a byte of a 64-bit
+// word, the first in the lowest, as values 0 to 9 (add 0x30 to each byte for their text).  They
+// are made at once: mag is split into halves of four digits, each half into pairs and each pair
+// into digits, every split done in all the parts at once by one multiplication
+// (x * 10486 >> 20 is x / 100 for x < 10^4, and x * 103 >> 10 is x / 10 for x < 100).  stackvm
+// writes its results so too (report.cpp).  Always inlined: GCC otherwise keeps a call at some
+// of its uses, which costs stackpoly more than the call itself.
+[[gnu::always_inline]] static inline std::uint64_t eight_digits_of(std::uint32_t mag) {
     std::uint64_t x = mag / 10000 | static_cast<std::uint64_t>(mag % 10000) << 32;
     const std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007F;
     x = hundreds | (x - hundreds * 100) << 16;
     const std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000F;
-    x = tens | (x - tens * 10) << 8;
+    return tens | (x - tens * 10) << 8;
+}
+
+// Writes 0 < mag < 10^8 in decimal at o and returns the end, writing up to seven bytes past
+// it: its eight digits, of which each leading zero is a zero low byte, shifted out.
+static inline char *put_digits(char *o, std::uint32_t mag) {
+    std::uint64_t x = eight_digits_of(mag);
     const int zeros = __builtin_ctzll(x) / 8;
     x = (x + 0x3030303030303030) >> 8 * zeros;
     std::memcpy(o, &x, 8);
@@ -625,6 +636,119 @@ static inline void all(int set) {
     f(END);
 }
 
+// ---- The program builder, in Horner's form ----
+
+// The programs above divide each term by its denominator before they multiply it by its y, so
+// between the points every term is truncated on its own and the errors add up.  Chosen with
+// --form horner, a program divides once instead.  With D the least common multiple of the five
+// denominators, D times the polynomial has whole coefficients c0..c4; the program evaluates it
+// by Horner's rule, ((((c4 x + c3) x + c2) x + c1) x + c0), and divides by D at the end, which
+// leaves the polynomial's value truncated toward zero at every x where no value leaves the
+// word, and exactly y at each point.  The coefficients reach about 1.3 * 10^15.
+
+// What one set of five x adds to the coefficients: point (x, y) adds y * w[x][i] to c_i, where
+// w[x][i] is D / d times the coefficient of x'^i in the product of x' - x_j over the other four
+// x_j of the set, d being the point's denominator.  Each weight is below 2^19 in magnitude.
+struct Weights {
+    std::int32_t d;        // D, at most 60480
+    std::int32_t w[11][5]; // w[x][i], for each x of the set
+    char tail[32];         // the program's last lines, "ADD", "NUM D", DIV, END and the empty line
+    std::int32_t tail_len; // the length of that text
+};
+// Number of sets of five x among 0..10: 11 choose 5.
+constexpr int SETS = 462;
+// The weights of every set of five x, and the row of each set in it by the set's bits; made once,
+// by make_weights, when the run writes this form.  They depend on the set alone: one row serves
+// every case of the set, whatever its y and the order of its points.
+static Weights weights[SETS];
+static std::int16_t row_of[1 << 11];
+
+// Fills weights[] and row_of[].
+static void make_weights() {
+    int rows = 0;
+    for (int set = 0; set < 1 << 11; ++set) {
+        if (__builtin_popcount(static_cast<unsigned>(set)) != 5) continue;
+        Weights &row = weights[rows];
+        row_of[set] = static_cast<std::int16_t>(rows++);
+        const std::array<std::int16_t, 11> &d = denominators[static_cast<std::size_t>(set)];
+        row.d = 1;
+        for (int x = 0; x <= 10; ++x)
+            if (set >> x & 1) row.d = std::lcm(row.d, std::abs(std::int32_t{d[x]}));
+        for (int x = 0; x <= 10; ++x) {
+            if (!(set >> x & 1)) continue;
+            // The product of x' - x_j over the other x_j, lowest power first.
+            std::int32_t product[5] = {1, 0, 0, 0, 0};
+            for (int other = 0; other <= 10; ++other) {
+                if (other == x || !(set >> other & 1)) continue;
+                for (int i = 4; i > 0; --i) product[i] = product[i - 1] - other * product[i];
+                product[0] *= -other;
+            }
+            for (int i = 0; i < 5; ++i) row.w[x][i] = row.d / d[x] * product[i];
+        }
+        char *o = put(row.tail, "ADD\nNUM ");
+        o = put_digits(o, static_cast<std::uint32_t>(row.d));
+        row.tail_len = static_cast<std::int32_t>(put(o, "\nDIV\nEND\n\n") - row.tail);
+    }
+}
+
+// Writes 0 <= mag < 10^16 in decimal at o and returns the end, writing up to seven bytes past
+// it: the digits above the last eight as put_digits writes them, then those eight.
+static inline char *put_wide(char *o, std::uint64_t mag) {
+    if (mag < 100000000) return put_digits(o, static_cast<std::uint32_t>(mag));
+    o = put_digits(o, static_cast<std::uint32_t>(mag / 100000000));
+    std::uint64_t low = eight_digits_of(static_cast<std::uint32_t>(mag % 100000000));
+    low += 0x3030303030303030;
+    std::memcpy(o, &low, 8);
+    return o + 8;
+}
+
+// Writes at o the line "NUM |c|", and INV after it when c is negative, for a coefficient c of
+// Horner's form, and returns the end; f(NUM) prints operands of 32 bits alone.
+static inline char *put_coefficient(char *o, std::int64_t c) {
+    std::uint64_t mag = static_cast<std::uint64_t>(c);
+    if (c < 0) mag = 0 - mag;
+    if (mag <= SMALL) {
+        // Whole zero values, most of all: every coefficient of a case whose y are 0.
+        const std::array<char, 16> &text = small_num[static_cast<std::size_t>(c + SMALL)];
+        std::memcpy(o, text.data(), 16);
+        return o + text[15];
+    }
+    std::memcpy(o, "NUM ", 4);
+    o = put_wide(o + 4, mag);
+    *o++ = '\n';
+    std::memcpy(o, "INV\n", 4);
+    return o + (c < 0 ? 4 : 0);
+}
+
+// Prints the program of the point set, whose x are the bits of `set`, in Horner's form:
+// DUP DUP DUP, c4 MUL, then c3, c2 and c1 each ADD MUL, c0 ADD, D DIV, END.  At most five
+// values stand on the stack: the three copies of x, the sum so far and a coefficient.  The
+// points after the n given ones were added by the completion, with y = 0: they add nothing.
+// The lines are written here through one pointer, rather than by f: f's stores into out[]
+// might change out_len, as far as the compiler knows, so each call loads it again.
+static inline void horner(int set, int n) {
+    const Weights &row = weights[row_of[set]];
+    std::int64_t c[5] = {0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        ASSUME(p[k] >= 0 && p[k] <= 10);
+        const std::int32_t *w = row.w[p[k]];
+        for (int i = 0; i < 5; ++i) c[i] += std::int64_t{v[k]} * w[i];
+    }
+    char *o = out + out_len;
+    std::memcpy(o, "DUP\nDUP\nDUP\n", 12);
+    o = put_coefficient(o + 12, c[4]);
+    std::memcpy(o, "MUL\n", 4);
+    o += 4;
+    for (int i = 3; i > 0; --i) {
+        o = put_coefficient(o, c[i]);
+        std::memcpy(o, "ADD\nMUL\n", 8);
+        o += 8;
+    }
+    o = put_coefficient(o, c[0]);
+    std::memcpy(o, row.tail, sizeof row.tail);
+    out_len = static_cast<std::size_t>(o + row.tail_len - out);
+}
+
 // ---- The driver ----
 
 // Leaves a regular file on standard input at the byte after the terminating 0, as `head` does,
@@ -657,17 +781,25 @@ static void leave_input_after(std::size_t zero_end) {
     die("", text, 2);
 }
 
+// The form of program the run writes: Lagrange's terms, each divided on its own (the default),
+// or Horner's rule over D times the polynomial, divided once.
+enum class Form { LAGRANGE, HORNER };
+// The form chosen on the command line.
+static Form form = Form::LAGRANGE;
+
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
-// --version (-V) answer at once, the first of them that comes; "--" ends the options; any
-// other option, and any argument at all, is a usage error.  Nothing is read.
+// --version (-V) answer at once, the first of them that comes; --form chooses the form; "--"
+// ends the options; any other option, and any argument at all, is a usage error.  Nothing is
+// read.
 static void read_arguments(int argc, char **argv) {
-    static const option options[] = {{"help", no_argument, nullptr, 'h'},
+    static const option options[] = {{"form", required_argument, nullptr, 'f'},
+                                     {"help", no_argument, nullptr, 'h'},
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     static const char usage[] =
-        "Usage: stackpoly < FILE\n"
+        "Usage: stackpoly [--form FORM] < FILE\n"
         "Read cases of up to five points from standard input and write, for each, a\n"
-        "stack-machine program that evaluates the Lagrange polynomial through them.\n"
+        "stack-machine program that evaluates the interpolation polynomial through them.\n"
         "\n"
         "A case is a count n from 1 to 5 and n pairs \"x y\": x from 0 to 10, distinct\n"
         "within the case, and y a signed 32-bit integer, all separated by any white\n"
@@ -675,8 +807,16 @@ static void read_arguments(int argc, char **argv) {
         "case is completed to five points by the smallest x it leaves free, each with\n"
         "y = 0.  Each program is one command per line, closed by END and an empty line.\n"
         "\n"
-        "  -h, --help     show this help and exit\n"
-        "  -V, --version  show the version and exit\n"
+        "      --form FORM  the form of the programs:\n"
+        "                     lagrange  (the default) the five Lagrange terms, each\n"
+        "                               divided on its own: exact at the five points\n"
+        "                               alone, where they fit 32-bit words\n"
+        "                     horner    D times the polynomial by Horner's rule, divided\n"
+        "                               by D once: the value truncated toward zero at\n"
+        "                               every x where the values fit the word, which\n"
+        "                               64-bit words hold for x from -40 to 50\n"
+        "  -h, --help       show this help and exit\n"
+        "  -V, --version    show the version and exit\n"
         "\n"
         "Exit status: 0 after the terminating 0; 1 for bad input (one line on standard\n"
         "error names its input line) or a failed read or write; 2 for a bad command\n"
@@ -696,9 +836,18 @@ static void read_arguments(int argc, char **argv) {
             ++optind;
             continue;
         }
-        switch (getopt_long(argc, argv, "+hV", options, nullptr)) {
+        switch (getopt_long(argc, argv, "+:hV", options, nullptr)) {
         case 'h': answer(usage);
         case 'V': answer("stackpoly " STACKPOLY_VERSION "\n");
+        case 'f':
+            if (std::strcmp(optarg, "lagrange") == 0)
+                form = Form::LAGRANGE;
+            else if (std::strcmp(optarg, "horner") == 0)
+                form = Form::HORNER;
+            else
+                usage_error("invalid value ", optarg, " for --form (lagrange or horner)");
+            break;
+        case ':': usage_error("option ", "--form", " needs a value: lagrange or horner");
         default:
             if (optopt == 0) usage_error("unrecognized option ", argv[optind - 1], "");
             if (argv[optind - 1][1] == '-') {
@@ -750,15 +899,15 @@ static void skip_mark() {
     }
 }
 
-// Reads cases until a count of 0, completes each to five points and prints its program.
-int main(int argc, char **argv) {
-    read_arguments(argc, argv);
-    skip_mark();
-    Place at{in_pos, in_line};
+// Reads cases until a count of 0 from `at`, completes each to five points and prints its
+// program in the form F; returns where the 0 ends.  Each form has a copy of its own, so that the
+// form is not tested again for every case.
+template <Form F>
+static Place write_programs(Place at) {
     for (;;) {
         if (out_len >= BLOCK) write_output(BLOCK);
         int n = read_number(at, 0, 5, Want::COUNT);
-        if (n == 0) break;
+        if (n == 0) return at;
         int set = 0; // the x given in this case, as the bits 0 to 10
         for (int i = 0; i < n; ++i) {
             p[i] = read_number(at, 0, 10, Want::X, i, n);
@@ -781,8 +930,21 @@ int main(int argc, char **argv) {
                 ++next;
             }
         }
-        all(set);
+        if constexpr (F == Form::LAGRANGE)
+            all(set);
+        else
+            horner(set, n);
     }
+}
+
+// Reads the command line, then the cases, and prints their programs.
+int main(int argc, char **argv) {
+    read_arguments(argc, argv);
+    if (form == Form::HORNER) make_weights();
+    skip_mark();
+    Place at{in_pos, in_line};
+    at = form == Form::LAGRANGE ? write_programs<Form::LAGRANGE>(at)
+                                : write_programs<Form::HORNER>(at);
     in_pos = at.pos;
     in_line = at.line;
     flush_output();

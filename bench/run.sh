@@ -8,7 +8,9 @@
 # --check without start-up, for the programs checked against their own cases and against
 # another case file of the same length, a wrong stream; for stackvm also at 11 x, and at 8 to 64
 # x on 1,000 programs, with what each further x costs), the lines of report on such a wrong stream, and the peak resident memory
-# of both tools.  Then, for stackvm alone: a long program before many short ones against the two
+# of both tools.  The same for the programs of --form horner: the instructions per case of
+# stackpoly without start-up, its time into a pipe beside cat pushing its output, and the
+# instructions per program of stackvm 0..10 on them beside the default form's.  Then, for stackvm alone: a long program before many short ones against the two
 # alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
@@ -68,6 +70,7 @@ printf '0\n' >"$work/empty.in"
 ir_empty=$(collected "$stackpoly" <"$work/empty.in")
 ir_run_empty=$(collected "$stackvm" 0 1 2 3 4 </dev/null)
 ir_check_empty=$(collected "$stackvm" --check "$work/empty.in" </dev/null)
+ir_horner_empty=$(collected "$stackpoly" --form horner <"$work/empty.in")
 
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
 echo "|---|---|---|"
@@ -79,7 +82,10 @@ for kind in full mixed; do
   # Other cases of the same lengths: the programs checked against them are a wrong stream.
   "$gen" -n 1000000 -s 4 -y "$kind" >"$work/large-other.in"
   "$gen" -n 20000 -s 5 -y "$kind" >"$work/medium-other.in"
-  for size in large medium small; do "$stackpoly" <"$work/$size.in" >"$work/$size.out"; done
+  for size in large medium small; do
+    "$stackpoly" <"$work/$size.in" >"$work/$size.out"
+    "$stackpoly" --form horner <"$work/$size.in" >"$work/$size.horner"
+  done
   time_alternated \
     ours="'$stackpoly' <'$work/large.in' | cat >/dev/null" \
     cat="cat '$work/large.out' | cat >/dev/null" \
@@ -87,10 +93,14 @@ for kind in full mixed; do
     check="'$stackpoly' <'$work/large.in' | '$stackvm' --check '$work/large.in' >/dev/null" \
     null="'$stackpoly' <'$work/large.in' >/dev/null" \
     file="'$stackpoly' <'$work/large.in' >'$work/file.out'" \
-    gen="'$gen' -n 1000000 -s 1 -y $kind | cat >/dev/null"
+    gen="'$gen' -n 1000000 -s 1 -y $kind | cat >/dev/null" \
+    horner="'$stackpoly' --form horner <'$work/large.in' | cat >/dev/null" \
+    hcat="cat '$work/large.horner' | cat >/dev/null"
   ir_medium=$(collected "$stackpoly" <"$work/medium.in")
   ir_run=$(collected "$stackvm" 0 1 2 3 4 <"$work/medium.out")
   ir_all=$(collected "$stackvm" 0..10 <"$work/medium.out")
+  ir_horner=$(($(collected "$stackpoly" --form horner <"$work/medium.in") - ir_horner_empty))
+  ir_horner_all=$(collected "$stackvm" 0..10 <"$work/medium.horner")
   # Each further x: instructions a program at 8 to 64 x on 1,000 programs, start-up left out.
   widths="" each="" last_n="" last_ir=""
   for n in 8 9 16 17 32 64; do
@@ -119,6 +129,10 @@ for kind in full mixed; do
   per_wrong=$(((ir_wrong - ir_check_empty) / 20000))
   rows+=("The same against another case file of 20,000 (a wrong stream) | $per_wrong: $(ratio "$per_wrong" "$per_right") times a right stream")
   rows+=("Lines of report, 1,000,000 programs against another case file | $wrong_lines")
+  hmb=$(($(stat -c %s "$work/large.horner") / 1000000))
+  rows+=("\`--form horner\`: instructions per case, stackpoly, start-up left out, 20,000 cases | $((ir_horner / 20000))")
+  rows+=("\`--form horner\`: 1,000,000 cases into a pipe, stackpoly and cat of its output | $t_horner s, $t_hcat s ($hmb MB): ratio $(ratio "$t_horner" "$t_hcat")")
+  rows+=("\`--form horner\`: instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_horner_all / 20000)): $(ratio "$ir_horner_all" "$ir_all") of the default form's")
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")

@@ -134,4 +134,31 @@ Reading read_cases(const std::string &text) {
     return reading;
 }
 
+// 128-bit integers, which g++ and clang have as an extension.
+__extension__ typedef __int128 Wide;
+
+std::int64_t truncated_value(const Points &points, std::int64_t x) {
+    // The sum of y_k * prod (x - x_j) / prod (x_k - x_j), over one common denominator.
+    Wide num = 0, den = 1;
+    for (std::size_t k = 0; k < 5; ++k) {
+        Wide top = points.y[k], bottom = 1;
+        for (std::size_t j = 0; j < 5; ++j) {
+            if (j == k) continue;
+            top *= x - points.x[j];
+            bottom *= points.x[k] - points.x[j];
+        }
+        num = num * bottom + top * den;
+        den *= bottom;
+        // Reduced after every term, so that neither part outgrows two terms' denominators.
+        Wide a = num < 0 ? -num : num, b = den < 0 ? -den : den;
+        while (b != 0) {
+            Wide t = a % b;
+            a = b;
+            b = t;
+        }
+        if (a > 1) num /= a, den /= a;
+    }
+    return static_cast<std::int64_t>(num / den); // truncated toward zero, as C++ divides
+}
+
 } // namespace fuzz

@@ -27,4 +27,8 @@ struct Reading {
 
 Reading read_cases(const std::string &text);
 
+// The value at x of the polynomial through the five points, truncated toward zero, computed in
+// fractions of 128-bit integers: for |x| up to 1000 nothing overflows.
+std::int64_t truncated_value(const Points &points, std::int64_t x);
+
 } // namespace fuzz

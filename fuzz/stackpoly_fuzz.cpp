@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -74,42 +75,40 @@ void reset_program() {
     std::fill(std::begin(p), std::end(p), 0);
     std::fill(std::begin(v), std::end(v), 0);
     numb = 0;
+    form = Form::LAGRANGE;
+    // weights and row_of are made by the run that first writes Horner's form, the same in every
+    // run; making them again for every input would only slow the target down.
+    static_cast<void>(weights);
+    static_cast<void>(row_of);
 }
 
-// Runs stackpoly on the input as a new process would; its exit status.
-int run(fuzz::Pieces &pieces) {
+// Runs stackpoly on the input as a new process would, writing the form `form_name`; its exit
+// status.
+int run(fuzz::Pieces &pieces, const char *form_name) {
     input = &pieces;
     output.clear();
     error.clear();
     reset_program();
-    char name[] = "stackpoly";
-    char *argv[] = {name, nullptr};
+    optind = 1; // getopt_long starts again at the first argument, as in a new process
+    std::string name = "stackpoly", option = std::string("--form=") + form_name;
+    char *argv[] = {name.data(), option.data(), nullptr};
     try {
-        return program_main(1, argv);
+        return program_main(2, argv);
     } catch (const Exit &exit) {
         return exit.status;
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    fuzz::Pieces pieces(data, size, 1);
-    int status = run(pieces);
-    fuzz::Reading want = fuzz::read_cases(pieces.text());
-    fuzz::expect(status == (want.ok ? 0 : 1), "exit status " + std::to_string(status));
-    fuzz::expect(error == (want.ok ? ""
-                                   : "stackpoly: line " + std::to_string(want.line) + ": " +
-                                         want.what + "\n"),
-                 "message " + error + " where the reference says line " +
-                     std::to_string(want.line) + ": " + want.what);
-
-    // Every program written is whole and exact at its five points, one for each case read.
-    machine::Rules exact;
-    exact.exact = true;
+// Holds the programs of one run, in the form `form_name`, to the cases `want` of its input: one
+// for each case, of the form's shape, exact at the five points; a program in Horner's form also
+// gives the polynomial's value truncated toward zero at every x from 0 to 10.
+void check_programs(const fuzz::Reading &want, const char *form_name) {
+    bool horner_form = std::strcmp(form_name, "horner") == 0;
     std::size_t at = 0;
     // One machine, and its buffer, serves every input.
     static machine::Machine m({}, {});
+    machine::Rules exact;
+    exact.exact = true;
     m.restart(exact, [&at](char *buf, std::size_t n) {
         n = std::min(n, output.size() - at);
         std::memcpy(buf, output.data() + at, n);
@@ -118,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     machine::Program program;
     machine::Outcome outcome;
+    static const std::int64_t every_x[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (const fuzz::Points &points : want.cases) {
         try {
             fuzz::expect(m.read_next(program), "fewer programs than cases");
@@ -125,15 +125,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::broken("line " + std::to_string(fault.line) +
                          " of the output: " + fault.reason());
         }
-        fuzz::expect(program.lines >= 120 && program.lines <= 125 && program.max_depth <= 9,
-                     "a program of another shape");
+        bool shaped = horner_form
+                          ? program.lines >= 19 && program.lines <= 24 && program.max_depth <= 5
+                          : program.lines >= 120 && program.lines <= 125 && program.max_depth <= 9;
+        fuzz::expect(shaped, std::string("a program of another shape in the form ") + form_name);
         m.run(program, points.x.data(), points.x.size(), outcome);
         fuzz::expect(outcome.faulted == 0, "a program that faults at its points");
         for (std::size_t i = 0; i < 5; ++i)
             fuzz::expect(outcome.results[i] == points.y[i], "a program wrong at its points");
+        if (!horner_form) continue;
+        // Between the points divisions leave remainders, which truncate there.
+        static machine::Machine truncating({}, {});
+        truncating.run(program, every_x, 11, outcome);
+        fuzz::expect(outcome.faulted == 0, "a program in Horner's form that faults at 0..10");
+        for (std::size_t i = 0; i < 11; ++i)
+            fuzz::expect(outcome.results[i] == fuzz::truncated_value(points, every_x[i]),
+                         "a program in Horner's form wrong at x = " + std::to_string(i));
     }
     fuzz::expect(!m.read_next(program), "more programs than cases");
     fuzz::expect(output.empty() || output.compare(output.size() - 5, 5, "END\n\n") == 0,
                  "output that does not end with END and an empty line");
+}
+
+} // namespace
+
+// Runs stackpoly on the input in each form: the same exit status and message as the reference
+// reader, and programs that keep the form's promises.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    for (const char *form_name : {"lagrange", "horner"}) {
+        fuzz::Pieces pieces(data, size, 1);
+        int status = run(pieces, form_name);
+        fuzz::Reading want = fuzz::read_cases(pieces.text());
+        fuzz::expect(status == (want.ok ? 0 : 1), "exit status " + std::to_string(status));
+        fuzz::expect(error == (want.ok ? ""
+                                       : "stackpoly: line " + std::to_string(want.line) + ": " +
+                                             want.what + "\n"),
+                     "message " + error + " where the reference says line " +
+                         std::to_string(want.line) + ": " + want.what);
+        check_programs(want, form_name);
+    }
     return 0;
 }

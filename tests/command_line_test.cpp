@@ -152,7 +152,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--", "--help"},
                      2,
                      "",
-                     "stackpoly: unexpected argument '--help'" + not_read + try_help}),
+                     "stackpoly: unexpected argument '--help'" + not_read + try_help},
+        ArgumentCase{"FormWithoutItsValue",
+                     {"--form"},
+                     2,
+                     "",
+                     "stackpoly: option '--form' needs a value: lagrange or horner\n" + try_help},
+        ArgumentCase{"UnknownForm",
+                     {"--form=Horner"},
+                     2,
+                     "",
+                     "stackpoly: invalid value 'Horner' for --form (lagrange or horner)\n" +
+                         try_help},
+        ArgumentCase{"FormThenAFile",
+                     {"--form", "horner", "cases.in"},
+                     2,
+                     "",
+                     "stackpoly: unexpected argument 'cases.in'" + not_read + try_help}),
     [](const auto &row) { return row.param.name; });
 
 const std::string x_wanted = "' (a signed 64-bit decimal integer, or a range of them such as "

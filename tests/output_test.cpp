@@ -16,6 +16,24 @@ TEST(Output, RoadExampleMatchesItsFixtureByteForByte) {
     EXPECT_EQ(r.out, read_file(FIXTURES_DIR "/road.expected"));
 }
 
+// The second form, chosen by --form horner, as the README shows it; --form lagrange, in any
+// spelling getopt_long takes, is the default byte for byte.
+TEST(Output, EachFormOfTheRoadExample) {
+    const std::string input = read_file(EXAMPLES_DIR "/road.in");
+    const std::pair<std::vector<std::string>, const char *> rows[] = {
+        {{"--form", "horner"}, "/road.horner"},
+        {{"--fo=horner"}, "/road.horner"},
+        {{"--form=lagrange"}, "/road.expected"},
+        {{"--form", "horner", "--form", "lagrange"}, "/road.expected"},
+    };
+    for (const auto &[args, fixture] : rows) {
+        RunResult r = run_tool({STACKPOLY_PATH, args}, input);
+        EXPECT_EQ(r.exit_code, 0) << args[0];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, read_file(FIXTURES_DIR + std::string(fixture))) << args[0];
+    }
+}
+
 struct OrderCase {
     const char *name;
     const char *input;

@@ -1,8 +1,9 @@
 // The page: reads the points, has stackpoly write the program and stackvm run, trace and check
 // it (both tools built from their C++ sources into tools.wasm, run through tools-runner.js), and
-// draws what they give.  The page computes only what the tools do not show: the five points of
-// each case, read from an input stackpoly has accepted and completed as it completes them, and
-// the exact polynomial through them, in BigInt fractions, for the curve and the table.
+// draws what they give, for the form of program chosen (stackpoly --form lagrange or horner).
+// The page computes only what the tools do not show: the five points of each case, read from an
+// input stackpoly has accepted and completed as it completes them, and the exact polynomial
+// through them, in BigInt fractions, for the curve and the table.
 'use strict';
 
 (function () {
@@ -90,11 +91,18 @@
     return cases;
   }
 
-  // Has stackpoly write the programs, stackvm check them, and shows the chosen case.
+  // The form of program chosen: 'lagrange' (stackpoly's default) or 'horner'.
+  function form() {
+    return $('form-horner').checked ? 'horner' : 'lagrange';
+  }
+
+  // Has stackpoly write the programs in the chosen form, stackvm check them, and shows the
+  // chosen case.
   async function make() {
     view.input = casesOf($('points').value);
     $('report').textContent = ''; // a report of other cases
-    const made = await run('stackpoly', [], view.input);
+    const chosen = form();
+    const made = await run('stackpoly', ['--form', chosen], view.input);
     if (made.status !== 0) {
       view.cases = [];
       view.programs = [];
@@ -106,7 +114,9 @@
     const blob = new Blob([made.out], { type: 'text/plain' });
     if ($('download').href) URL.revokeObjectURL($('download').href);
     $('download').href = URL.createObjectURL(blob);
+    $('download').download = chosen === 'horner' ? 'programs-horner.txt' : 'programs.txt';
     $('download').hidden = false;
+    $('values-form').textContent = chosen;
     const select = $('case');
     select.replaceChildren(...view.cases.map((points, k) => new Option(`${k + 1}`, `${k}`)));
     select.hidden = $('case-label').hidden = view.cases.length < 2;
@@ -118,7 +128,8 @@
       checked.status === 0
         ? `stackvm --check: ${count === 1 ? 'the program is' : `all ${count} programs are`} right at ${count === 1 ? 'its' : 'their'} five points.`
         : `stackvm --check: ${(checked.out + checked.err).trim()}`;
-    say(`stackpoly wrote ${count === 1 ? 'a program' : `${count} programs`}. ${verdict}`);
+    const command = chosen === 'horner' ? 'stackpoly --form horner' : 'stackpoly';
+    say(`${command} wrote ${count === 1 ? 'a program' : `${count} programs`}. ${verdict}`);
     await showCase();
     if (checked.status !== 0) throw $('message').textContent;
   }
@@ -191,12 +202,18 @@
     return d === 1n ? `${n}` : `${n}/${d}`;
   }
 
+  // The fraction truncated toward zero, as a whole number.
+  function truncated([n, d]) {
+    return n / d;
+  }
+
   function approx([n, d]) {
     return Number(n) / Number(d);
   }
 
   // Runs the program at the range's x (stackvm -k: '?' where it faults) and shows the table and
-  // the plot.
+  // the plot.  A row whose value is not the exact one is marked; the column of truncated values
+  // shows what the form horner promises there.
   async function values() {
     const from = whole('range-from', 'The first x');
     const to = whole('range-to', 'The last x');
@@ -217,7 +234,7 @@
     const rows = view.values.map((v) => {
       const row = document.createElement('tr');
       const cells = [`${v.x}`, v.got === null ? '? (a fault)' : `${v.got}`, fraction(v.exact),
-        v.point ? (v.point.given ? 'given' : 'added') : ''];
+        `${truncated(v.exact)}`, v.point ? (v.point.given ? 'given' : 'added') : ''];
       cells.forEach((text, i) => {
         const cell = document.createElement(i === 0 ? 'th' : 'td');
         if (i === 0) cell.scope = 'row';
@@ -411,17 +428,19 @@
 
   function updateLink() {
     const params = new URLSearchParams({
-      points: $('points').value, case: `${view.chosen + 1}`, from: $('range-from').value,
+      points: $('points').value, form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
       to: $('range-to').value, x: $('trace-x').value, step: `${view.step}`,
     });
     $('link').href = `#${params}`;
   }
 
-  // Fills the fields from the address's fragment; true when it holds points.
+  // Fills the fields from the address's fragment; true when it holds points.  A link without a
+  // form, made before there was a choice, is of the default form.
   function readLink() {
     const params = new URLSearchParams(location.hash.slice(1));
     if (!params.has('points')) return false;
     $('points').value = params.get('points');
+    $(params.get('form') === 'horner' ? 'form-horner' : 'form-lagrange').checked = true;
     for (const [key, id] of [['from', 'range-from'], ['to', 'range-to'], ['x', 'trace-x']])
       if (params.has(key)) $(id).value = params.get(key);
     view.chosen = Math.max(0, Number(params.get('case') || 1) - 1) || 0;
@@ -435,6 +454,7 @@
   $('points').onkeydown = (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) act(make);
   };
+  for (const id of ['form-lagrange', 'form-horner']) $(id).onchange = () => act(make);
   $('case').onchange = () => act(async () => {
     view.chosen = Number($('case').value);
     await showCase();

@@ -1,7 +1,7 @@
 // Holds the page's module against the native tools, byte for byte: for generated cases, good
-// and damaged, stackpoly's programs, messages and exit status; stackvm's runs of the programs
-// at many x (the 64-bit edges included) in both words, its traces, and its --check reports on
-// damaged streams of programs.
+// and damaged, stackpoly's programs in both forms, messages and exit status; stackvm's runs of
+// the programs of both forms at many x (the 64-bit edges included) in both words, its traces,
+// and its --check reports on damaged streams of programs.
 // Usage: node module_test.cjs STACKPOLY STACKVM PAGE_DIR
 'use strict';
 const { spawnSync } = require('child_process');
@@ -105,12 +105,29 @@ async function same(tool, args, input, files) {
     await same('stackvm', ['--trace', pick(xs), pick(xs64)], programs);
     await same('stackvm', ['--check', 'cases.txt'], damagedPrograms(programs), { 'cases.txt': cases });
     await same('stackvm', ['--check', 'cases.txt'], programs, { 'cases.txt': damagedCases(cases) });
+    // The form horner: its programs and messages, and its runs at every x from -40 to 50 (where
+    // 64-bit words hold every value), at 0..10 in 32-bit words, and at the 64-bit edges.
+    const horner = await same('stackpoly', ['--form', 'horner'], cases);
+    await same('stackpoly', ['--form=horner'], damagedCases(cases));
+    await same('stackvm', ['-k', '-40..50', pick(xs64), pick(xs64), pick(xs64)], horner);
+    await same('stackvm', ['--bits', '32', '-k', ...xs], horner);
+    await same('stackvm', ['--trace', pick(xs), `${random(91) - 40}`, pick(xs64)], horner);
+    await same('stackvm', ['--check', 'cases.txt'], damagedPrograms(horner), { 'cases.txt': cases });
+  }
+  // Values within -3381..3381, for which 32-bit words hold the form horner at every x of 0..10:
+  // its runs there in 32-bit words, and the faults a little beyond.
+  for (let round = 0; round < 10; ++round) {
+    const cases = caseFile().replace(/ (-?\d+)$/gm, (_, y) => ` ${Number(y) % 3382}`);
+    const horner = await same('stackpoly', ['--form', 'horner'], cases);
+    await same('stackvm', ['--bits', '32', '-k', '-3..13'], horner);
   }
   // Faults of the text, and help, as the tools give them.
   await same('stackvm', ['1'], 'DUP\nNOP\nEND\n');
   await same('stackvm', ['--trace', '0'], 'DUP\nDIV\nEND\n');
   await same('stackvm', ['--bits', '32', '1'], 'NUM 2147483648\nEND\n');
   await same('stackpoly', ['--help'], '');
+  for (const args of [['--form', 'taylor'], ['--form'], ['--fo', 'lagrange'], ['--form=']])
+    await same('stackpoly', args, '1 0 1 0\n');
   await same('stackvm', ['--check'], '');
   console.log(`${compared} runs compared, ${failures} differ`);
   process.exit(failures === 0 ? 0 : 1);

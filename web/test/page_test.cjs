@@ -1,8 +1,8 @@
 // The page in headless chromium (Debian's, driven by playwright-core): types points, makes the
-// program and holds it against native stackpoly; reads the values and the plot's marks against
-// native stackvm; steps the trace forwards and back, by buttons and keys, to a fault; shows a bad
-// input's message and a check's report as the tools give them; loads a shared link; and asks
-// for nothing beyond the page's own files.  Logs the time to ready and per case, and saves a
+// program in each form and holds it against native stackpoly; reads the values and the plot's
+// marks against native stackvm; steps the trace forwards and back, by buttons and keys, to a
+// fault; shows a bad input's message and a check's report as the tools give them; loads a shared
+// link, with its form and without; and asks for nothing beyond the page's own files.  Logs the time to ready and per case, and saves a
 // screenshot in the build folder.
 // Usage: node page_test.cjs STACKPOLY STACKVM BUILD_DIR PAGE_DIR
 'use strict';
@@ -51,11 +51,13 @@ const server = http.createServer((req, res) => {
   res.end(fs.readFileSync(file));
 });
 
-// The cases typed: points one a line, and a case file of two cases.
+// The cases typed: points one a line, and a case file of two cases.  For the README's example,
+// the values at x = 0..10 in each form.
 const cases = [
   { name: 'road', typed: '1 5\n3 -7' },
   { name: 'five points at the edges', typed: '0 -2147483648\n10 2147483647\n5 1\n7 -1\n9 0' },
-  { name: 'between points the program truncates', typed: '0 1\n7 2\n8 3\n9 4\n10 5' },
+  { name: 'between points the program truncates', typed: '0 1\n7 2\n8 3\n9 4\n10 5',
+    lagrange: '1 2 -4 -1 0 0 2 2 3 4 5', horner: '1 0 -1 -1 0 0 1 2 3 4 5' },
   { name: 'a case file of two cases', typed: '1\n4 9\n2 0 3\n10 -3\n0\n' },
 ];
 
@@ -90,7 +92,7 @@ const cases = [
       await tab.keyboard.press('Tab');
       reached.add(await tab.evaluate(() => document.activeElement.id));
     }
-    for (const id of ['points', 'make', 'link', 'range-from', 'range-to', 'redraw', 'trace', 'trace-x', 'step-back', 'step',
+    for (const id of ['points', 'form-lagrange', 'make', 'link', 'range-from', 'range-to', 'redraw', 'trace', 'trace-x', 'step-back', 'step',
       'programs-in', 'check'])
       expect(reached.has(id), `the keyboard reaches #${id}`);
 
@@ -106,28 +108,52 @@ const cases = [
     const program = () => tab.$$eval('#program li', (items) => items.map((i) => `${i.textContent}\n`).join('') + '\n');
     const stack = () => tab.$$eval('#stack li', (items) => items.map((i) => i.textContent).reverse().join(' '));
 
+    // The page as it stands, held against the tools run in the form chosen: the program, the
+    // download, the check's verdict, the values in the table and the plot.  The form horner's
+    // values are the truncated exact ones.  Returns the program shown.
+    const formArgs = { lagrange: [], horner: ['--form', 'horner'] };
+    async function holds(c, form) {
+      const name = `${c.name}, form ${form}`;
+      expect((await state()) === 'done', `${name}: the state is done`);
+      const made = tool(stackpoly, formArgs[form], asCases(c.typed));
+      const first = made.out.split(/(?<=END\n\n)/)[0];
+      const shown = await program();
+      expect(shown === first, `${name}: the program is stackpoly's`);
+      const download = await tab.evaluate(() => fetch(document.getElementById('download').href).then((r) => r.text()));
+      expect(download === made.out, `${name}: the download holds every program`);
+      expect((await tab.textContent('#message')).includes('right at'), `${name}: the check's verdict`);
+      expect((await tab.textContent('#values-form')) === form, `${name}: the table names the form`);
+      const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
+      const want = tool(stackvm, ['-k', ...xs], first).out.trim().split(' ');
+      const got = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
+      expect(JSON.stringify(got) === JSON.stringify(want), `${name}: the values ${got} are stackvm's ${want}`);
+      if (c[form]) expect(got.join(' ') === c[form], `${name}: the values ${got} are ${c[form]}`);
+      if (form === 'horner') {
+        const lines = shown.split('\n').length - 2;
+        expect(lines >= 19 && lines <= 24, `${name}: ${lines} command lines, 19 to 24`);
+        const truncated = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[3].textContent));
+        expect(JSON.stringify(got) === JSON.stringify(truncated), `${name}: the values ${got} are the exact ones truncated ${truncated}`);
+      }
+      const marks = await tab.$$eval('#plot circle.value', (m) => m.map((e) => e.getAttribute('data-y')));
+      expect(JSON.stringify(marks) === JSON.stringify(want), `${name}: a mark for each value`);
+      const points = await tab.$$eval('#plot circle.point', (m) => m.map((e) => `${e.getAttribute('data-x')} ${e.getAttribute('data-y')}`));
+      expect(points.length === 5, `${name}: five points marked, ${points}`);
+      for (const p of points) expect(want[Number(p.split(' ')[0])] === p.split(' ')[1], `${name}: the program passes through the point ${p}`);
+      return shown;
+    }
+
     for (const c of cases) {
       await tab.fill('#points', c.typed);
       const ms = await action(() => tab.click('#make'));
       const ms_in_page = await tab.getAttribute('body', 'data-ms');
       console.log(`${c.name}: program, values, check, plot and trace in ${ms_in_page} ms (${ms} ms by the test's clock)`);
-      expect((await state()) === 'done', `${c.name}: the state is done`);
-      const input = asCases(c.typed);
-      const made = tool(stackpoly, [], input);
-      const first = made.out.split(/(?<=END\n\n)/)[0];
-      expect((await program()) === first, `${c.name}: the program is stackpoly's`);
-      const download = await tab.evaluate(() => fetch(document.getElementById('download').href).then((r) => r.text()));
-      expect(download === made.out, `${c.name}: the download holds every program`);
-      expect((await tab.textContent('#message')).includes('right at'), `${c.name}: the check's verdict`);
-      const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
-      const want = tool(stackvm, ['-k', ...xs], first).out.trim().split(' ');
-      const got = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
-      expect(JSON.stringify(got) === JSON.stringify(want), `${c.name}: the values ${got} are stackvm's ${want}`);
-      const marks = await tab.$$eval('#plot circle.value', (m) => m.map((e) => e.getAttribute('data-y')));
-      expect(JSON.stringify(marks) === JSON.stringify(want), `${c.name}: a mark for each value`);
-      const points = await tab.$$eval('#plot circle.point', (m) => m.map((e) => `${e.getAttribute('data-x')} ${e.getAttribute('data-y')}`));
-      expect(points.length === 5, `${c.name}: five points marked, ${points}`);
-      for (const p of points) expect(want[Number(p.split(' ')[0])] === p.split(' ')[1], `${c.name}: the program passes through the point ${p}`);
+      const lagrange = await holds(c, 'lagrange');
+      // Choosing the other form makes the program anew, and choosing the default brings it back.
+      const ms_horner = await action(() => tab.check('#form-horner'));
+      console.log(`${c.name}: the same in the form horner in ${await tab.getAttribute('body', 'data-ms')} ms (${ms_horner} ms by the test's clock)`);
+      expect((await holds(c, 'horner')) !== lagrange, `${c.name}: the form horner changes the program`);
+      await action(() => tab.check('#form-lagrange'));
+      expect((await program()) === lagrange, `${c.name}: the default form brings its program back`);
     }
 
     // The trace of the last case's first program at x = 2, stepped by buttons and keys.
@@ -206,13 +232,14 @@ const cases = [
     fs.rmSync(work, { recursive: true });
     expect((await tab.textContent('#report')) === report.out.trim(), `the report:\n${report.out}`);
 
-    // A shared link: the points, the case, x and step come back in a new tab.
+    // A shared link: the points, the form, the case, x and step come back in a new tab.
     await tab.fill('#points', cases[2].typed);
-    await action(() => tab.click('#make'));
+    await action(() => tab.check('#form-horner'));
     await tab.fill('#trace-x', '1');
     await action(() => tab.press('#trace-x', 'Enter'));
     for (let k = 0; k < 5; ++k) await action(() => tab.click('#step'));
     const link = await tab.getAttribute('#link', 'href');
+    expect(new URLSearchParams(link.slice(1)).get('form') === 'horner', `the link names the form: ${link}`);
     const shown = { program: await program(), stack: await stack(), where: await tab.textContent('#trace-where') };
     await tab.screenshot({ path: path.join(build, 'page.png'), fullPage: true });
     const other = await browser.newPage();
@@ -221,6 +248,17 @@ const cases = [
     expect((await other.inputValue('#points')) === cases[2].typed, 'the link brings back the points');
     expect((await other.textContent('#trace-where')) === shown.where, 'the link brings back x and the step');
     expect((await other.$$eval('#stack li', (i) => i.map((e) => e.textContent).reverse().join(' '))) === shown.stack, 'and the stack');
+    expect((await other.isChecked('#form-horner')) && (await other.$$eval('#program li', (items) =>
+      items.map((i) => `${i.textContent}\n`).join('') + '\n')) === shown.program, 'and the form and its program');
+    // A link made before the choice of form, without one, opens in the default form.
+    const params = new URLSearchParams(link.slice(1));
+    params.delete('form');
+    const old = await browser.newPage();
+    await old.goto(`${origin}/#${params}`);
+    await old.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+    const oldValues = await old.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent).join(' '));
+    expect((await old.isChecked('#form-lagrange')) && oldValues === cases[2].lagrange,
+      `a link without a form opens in the default form: ${oldValues}`);
   } finally {
     await browser.close();
     server.close();
