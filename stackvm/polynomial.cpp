@@ -12,7 +12,8 @@ namespace {
 // D·P(x) is the sum over the points of y_r times that product.
 struct Basis {
     std::int32_t d;
-    std::int32_t m[5][5]; // m[r][k]: of x^k, for the point of rank r
+    std::int32_t m[5][5];  // m[r][k]: of x^k, for the point of rank r
+    std::uint8_t rank[11]; // by x: its rank, for the five x of the set
 };
 
 // The sets of five x from 0 to 10: 11 choose 5.
@@ -43,9 +44,13 @@ constexpr Table make_table() {
     std::size_t n = 0;
     for (unsigned set = 0; set < 1u << 11; ++set) {
         if (__builtin_popcount(set) != 5) continue;
+        Basis &basis = table.bases[n];
         std::int64_t x[5] = {};
-        for (std::int64_t v = 0, k = 0; v <= 10; ++v)
-            if (set >> v & 1) x[k++] = v;
+        for (std::int64_t v = 0, k = 0; v <= 10; ++v) {
+            if (!(set >> v & 1)) continue;
+            basis.rank[v] = static_cast<std::uint8_t>(k);
+            x[k++] = v;
+        }
         std::int64_t den[5] = {}, d = 1;
         for (int r = 0; r < 5; ++r) {
             den[r] = 1;
@@ -53,7 +58,6 @@ constexpr Table make_table() {
                 if (j != r) den[r] *= x[r] - x[j];
             d = d / gcd(d, magnitude(den[r])) * magnitude(den[r]);
         }
-        Basis &basis = table.bases[n];
         basis.d = static_cast<std::int32_t>(d);
         std::int64_t weight = 0;
         for (int r = 0; r < 5; ++r) {
@@ -108,8 +112,8 @@ Scaled of(const cases::Case &points) {
     const Basis &basis = TABLE.bases[TABLE.index[set]];
     Scaled scaled{{}, basis.d};
     for (std::size_t i = 0; i < 5; ++i) {
-        const int r = __builtin_popcount(set & ((1u << points.x[i]) - 1));
-        for (std::size_t k = 0; k < 5; ++k) scaled.c[k] += points.y[i] * basis.m[r][k];
+        const std::int32_t *m = basis.m[basis.rank[points.x[i]]];
+        for (std::size_t k = 0; k < 5; ++k) scaled.c[k] += points.y[i] * m[k];
     }
     return scaled;
 }
