@@ -1,14 +1,15 @@
 // stackvm: runs the stack-machine programs that stackpoly writes.
 //
-// Usage: stackvm [OPTION]... X...    or    stackvm [OPTION]... --check FILE
+// Usage: stackvm [OPTION]... X...    or    stackvm [OPTION]... --check FILE [X]...
 // Reads programs from standard input, one command per line, each ended by END, and writes one
 // line per program: its results at each X, separated by single spaces; an X may be a range,
 // FIRST..LAST.  With --trace it writes every command executed and the stack after it instead;
 // with --stats each line ends with the program's number of command lines and the most values
 // its stack held; with --program K it runs the K-th program alone and reads no further.  With
-// --check it runs the K-th program at the five points of the K-th case in FILE and writes a
-// line for each wrong program and for each slip between programs and cases (up to
-// --max-findings of them), then a line that counts them.
+// --check it runs the K-th program at the five points of the K-th case in FILE, and at each X
+// given, where it must give the polynomial's value truncated toward zero, and writes a line for
+// each wrong program and for each slip between programs and cases (up to --max-findings of
+// them), then a line that counts them.
 //
 // Exit status: 0 when every program ran; 1 when one could not (one line on standard error
 // names its program, its input line and the reason, after the results of all programs before

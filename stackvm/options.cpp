@@ -67,7 +67,13 @@ constexpr Row ROWS[] = {
      "and pair the rest again; say once when the programs do not fit\n"
      "FILE at all; end with a line that counts what was wrong;\n"
      "nothing if all is right.  Only the five points are seen\n"
-     "(an operand changed in a term whose y is 0 can go unseen)"},
+     "(an operand changed in a term whose y is 0 can go unseen),\n"
+     "unless X are given, from -1000000 to 1000000: then each\n"
+     "program runs at each X too, and must give there its\n"
+     "polynomial's value truncated toward zero (a division may\n"
+     "leave a remainder), as 'stackpoly --form horner' writes its\n"
+     "programs to do; those of its default form promise only their\n"
+     "points, and the count says how many were wrong only at X"},
     {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
      "under --check, write the first N findings (default 20; 0 for\n"
      "all), then one line that counts the rest; checking and the\n"
@@ -94,10 +100,11 @@ constexpr auto LETTERS = option_table::letters(ROWS, true);
 std::string usage() {
     std::string text =
         "Usage: stackvm [OPTION]... X...\n"
-        "  or:  stackvm [OPTION]... --check FILE\n"
+        "  or:  stackvm [OPTION]... --check FILE [X]...\n"
         "Run each stack-machine program on standard input at every X, and write one\n"
         "line per program: its results at the X, in order, separated by spaces.  With\n"
-        "--check, run each program at the five points of its case in FILE instead.\n"
+        "--check, run each program at the five points of its case in FILE instead,\n"
+        "and at every X given, where it must give its polynomial's value truncated.\n"
         "\n"
         "Programs are written as 'stackpoly' writes them: one command per line, each\n"
         "program ended by END; empty lines may stand between programs, and lines may\n"
