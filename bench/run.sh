@@ -10,7 +10,8 @@
 # x on 1,000 programs, with what each further x costs), the lines of report on such a wrong stream, and the peak resident memory
 # of both tools.  The same for the programs of --form horner: the instructions per case of
 # stackpoly without start-up, its time into a pipe beside cat pushing its output, and the
-# instructions per program of stackvm 0..10 on them beside the default form's.  Then, for stackvm alone: a long program before many short ones against the two
+# instructions per program of stackvm 0..10 on them beside the default form's, and of
+# stackvm --check at 0..10 on them (start-up left out) beside the default form's --check.  Then, for stackvm alone: a long program before many short ones against the two
 # alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
 # Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
 set -euo pipefail
@@ -70,6 +71,7 @@ printf '0\n' >"$work/empty.in"
 ir_empty=$(collected "$stackpoly" <"$work/empty.in")
 ir_run_empty=$(collected "$stackvm" 0 1 2 3 4 </dev/null)
 ir_check_empty=$(collected "$stackvm" --check "$work/empty.in" </dev/null)
+ir_check_x_empty=$(collected "$stackvm" --check "$work/empty.in" 0..10 </dev/null)
 ir_horner_empty=$(collected "$stackpoly" --form horner <"$work/empty.in")
 
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
@@ -101,6 +103,7 @@ for kind in full mixed; do
   ir_all=$(collected "$stackvm" 0..10 <"$work/medium.out")
   ir_horner=$(($(collected "$stackpoly" --form horner <"$work/medium.in") - ir_horner_empty))
   ir_horner_all=$(collected "$stackvm" 0..10 <"$work/medium.horner")
+  ir_horner_check=$(($(collected "$stackvm" --check "$work/medium.in" 0..10 <"$work/medium.horner") - ir_check_x_empty))
   # Each further x: instructions a program at 8 to 64 x on 1,000 programs, start-up left out.
   widths="" each="" last_n="" last_ir=""
   for n in 8 9 16 17 32 64; do
@@ -133,6 +136,7 @@ for kind in full mixed; do
   rows+=("\`--form horner\`: instructions per case, stackpoly, start-up left out, 20,000 cases | $((ir_horner / 20000))")
   rows+=("\`--form horner\`: 1,000,000 cases into a pipe, stackpoly and cat of its output | $t_horner s, $t_hcat s ($hmb MB): ratio $(ratio "$t_horner" "$t_hcat")")
   rows+=("\`--form horner\`: instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_horner_all / 20000)): $(ratio "$ir_horner_all" "$ir_all") of the default form's")
+  rows+=("\`--form horner\`: instructions per program, \`stackvm --check\` at 0..10, start-up left out, 20,000 programs | $((ir_horner_check / 20000)): $(ratio "$ir_horner_check" "$((ir_check - ir_check_empty))") of the default form's \`--check\`")
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
@@ -145,7 +149,7 @@ for ((i = 0; i < half; i++)); do
   echo "| ${rows[i]%% | *} | ${rows[i]#* | } | ${rows[i + half]#* | } |"
 done
 echo
-echo "Start-up, included above but for --check: stackpoly $ir_empty instructions, stackvm $ir_run_empty, stackvm --check $ir_check_empty."
+echo "Start-up, included above but for --check: stackpoly $ir_empty instructions, stackvm $ir_run_empty, stackvm --check $ir_check_empty (at 0..10, $ir_check_x_empty)."
 
 # A program's cost does not depend on the programs before it: 10,000,001 lines of depth 2,
 # then 1,000,000 programs of three lines.  Memory follows the stack, not the length of a program.
