@@ -51,11 +51,11 @@ class Checker {
     // at every x a case can have once it looked out of place.
     struct Seen {
         std::uint64_t number = 0;
-        bool faulty = false;          // its text is at fault: see `fault`
-        machine::Fault fault;         // the fault of its text
-        std::uint64_t first_line = 0; // the input line of its first command
-        std::string text;        // with X, its text, to run it at them: empty when it is not kept
-        std::uint16_t known = 0; // bit x: its result at x is known
+        bool faulty = false;                 // its text is at fault: see `fault`
+        machine::Fault fault;                // the fault of its text
+        std::uint64_t first_line = 0;        // the input line of its first command
+        std::string text;                    // with X, its text, run at them again; empty: not kept
+        std::uint16_t known = 0;             // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
     };
