@@ -8,12 +8,20 @@
 //   - all is right exactly when the programs pair up right with the cases;
 //   - a limit on the findings changes nothing but how many are written;
 //   - a stream damaged by one slip that cannot be mistaken for another (distinct cases, and ten
-//     right pairs after it) is reported as exactly that slip.
+//     right pairs after it) is reported as exactly that slip;
+//   - checked at X too, the same streams pair up the same: the same slips, swaps and lines
+//     about the file, the same programs counted right at their points, each line of the report
+//     at the points alone found again with the findings at X after it, and the programs right
+//     at their points but wrong at an X counted apart; when the streams pair up, those are
+//     exactly the bent programs (below) with an X beside their points.
 //
 // Each case has five points on a line y = a x + c, and its program is "x a MUL c ADD", so that
-// a program fits a case exactly when their a and c agree.  The input: a byte of mode (bit 0:
-// one known slip; the rest chooses the limit), a byte for the number of cases, two bytes that
-// choose the known slip, two bytes a case (a, c and the x), then pairs of bytes of damage.
+// a program fits a case exactly when their a and c agree, and then at every x too.  A bent
+// program adds the product of (x - x_i) over its case's five x: it is right at the points
+// alone.  The input: a byte of mode (bit 0: one known slip; bits 5 to 7: which of the X -7, 3
+// and 12 the check takes too; the rest chooses the limit), a byte for the number of cases, two
+// bytes that choose the known slip, two bytes a case (a, c and the x), then pairs of bytes of
+// damage.
 #include "check.hpp"
 #include "input.hpp"
 
@@ -28,6 +36,7 @@ struct Line {
     std::int64_t a, c;
     unsigned first_x; // the x are first_x + 2 i (mod 11), i from 0 to 4
     bool operator==(const Line &other) const { return a == other.a && c == other.c; }
+    std::int64_t x(unsigned i) const { return (first_x + 2 * i) % 11; }
 };
 
 std::string number(std::int64_t v) {
@@ -38,19 +47,26 @@ std::string program_of(const Line &line) {
     return number(line.a) + "MUL\n" + number(line.c) + "ADD\nEND\n\n";
 }
 
+// The program of a line plus the product of (x - x_i) over the line's five x: the product is
+// made under a copy of x, then the line's value is added to it.
+std::string bent_program_of(const Line &line) {
+    std::string text = "DUP\nDUP\nDUP\nDUP\nDUP\n" + number(line.x(4)) + "SUB\n";
+    for (unsigned i = 4; i-- > 0;) text += "SWP\n" + number(line.x(i)) + "SUB\nMUL\n";
+    return text + "SWP\n" + number(line.a) + "MUL\n" + number(line.c) + "ADD\nADD\nEND\n\n";
+}
+
 std::string case_of(const Line &line) {
     std::string text = "5";
-    for (unsigned i = 0; i < 5; ++i) {
-        std::int64_t x = (line.first_x + 2 * i) % 11;
-        text += " " + std::to_string(x) + " " + std::to_string(line.a * x + line.c);
-    }
+    for (unsigned i = 0; i < 5; ++i)
+        text += " " + std::to_string(line.x(i)) + " " + std::to_string(line.a * line.x(i) + line.c);
     return text + "\n";
 }
 
-// A program as written: its line, or none for one whose END was lost.
+// A program as written: its line, or none for one whose END was lost; bent or not.
 struct Written {
     Line line;
     bool end = true;
+    bool bent = false;
 };
 
 struct Report {
@@ -58,11 +74,13 @@ struct Report {
     check::Tally tally;
 };
 
-Report check_stream(const std::string &programs, const std::string &cases, std::uint64_t limit) {
+Report check_stream(const std::string &programs, const std::string &cases, std::uint64_t limit,
+                    const std::vector<std::int64_t> &xs = {}) {
     std::size_t at = 0, case_at = 0;
-    // One machine and one reader for every run, restarted: new ones would allocate their
-    // buffers each time.
+    // The machines and the reader serve every run, restarted: new ones would allocate their
+    // buffers each time.  The second machine runs programs read ahead again at the X.
     static machine::Machine machine(machine::Rules{}, nullptr);
+    static machine::Machine again(machine::Rules{}, nullptr);
     static cases::Reader reader(nullptr);
     machine.restart(machine::Rules{64, true}, [&](char *buf, std::size_t size) {
         size = std::min(size, programs.size() - at);
@@ -80,6 +98,7 @@ Report check_stream(const std::string &programs, const std::string &cases, std::
     check::Checker checker(
         machine, reader, [&report](const std::string &line) { report.lines.push_back(line); },
         limit, "'cases'");
+    if (!xs.empty()) checker.also_at(xs, again);
     report.tally = checker.run();
     return report;
 }
@@ -143,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } else {
         for (; at + 1 < size && !programs.empty() && !cases.empty(); at += 2) {
             std::size_t k = data[at + 1] % programs.size();
-            switch (data[at] % 6) {
+            switch (data[at] % 7) {
             case 0: programs.erase(programs.begin() + static_cast<long>(k)); break;
             case 1: programs.insert(programs.begin() + static_cast<long>(k), programs[k]); break;
             case 2:
@@ -154,13 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 break;
             case 4: programs[k].line.c += 1; break;
             case 5: programs[k].end = false; break;
+            case 6: programs[k].bent = true; break;
             }
         }
     }
 
     std::string program_text, case_text;
     for (const Written &program : programs) {
-        std::string text = program_of(program.line);
+        std::string text = program.bent ? bent_program_of(program.line) : program_of(program.line);
         program_text += program.end ? text : text.substr(0, text.size() - 5) + "\n";
     }
     for (const Line &line : cases) case_text += case_of(line);
@@ -213,5 +233,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                      "the known slip: " + want_slip +
                          (report.lines.empty() ? std::string() : ", got " + report.lines[0]));
     }
+
+    // The same streams checked at X too, each chosen by a bit of the mode.
+    std::vector<std::int64_t> xs;
+    const std::int64_t some_x[] = {-7, 3, 12};
+    for (unsigned i = 0; i < 3; ++i)
+        if (data[0] >> (5 + i) & 1) xs.push_back(some_x[i]);
+    if (xs.empty()) return 0;
+    Report at_x = check_stream(program_text, case_text, 0, xs);
+    const check::Tally &x_tally = at_x.tally;
+    fuzz::expect(x_tally.programs == tally.programs && x_tally.lone_cases == tally.lone_cases &&
+                     x_tally.lone_programs == tally.lone_programs &&
+                     x_tally.wrong == tally.wrong + x_tally.wrong_at_x,
+                 "the X change how the programs pair with the cases");
+    // Each line of the report at the points, in order, as it was or with findings at X after
+    // it; each other line a program wrong only at X.
+    std::size_t same = 0;
+    std::uint64_t only_at_x = 0;
+    for (const std::string &line : at_x.lines) {
+        if (same < report.lines.size() &&
+            (line == report.lines[same] ||
+             line.compare(0, report.lines[same].size() + 2, report.lines[same] + "; ") == 0)) {
+            ++same;
+            continue;
+        }
+        fuzz::expect(starts(line, "program "), "a line at X of no program: " + line);
+        ++only_at_x;
+    }
+    fuzz::expect(same == report.lines.size(),
+                 "a line of the report at the points is not found at X: " +
+                     (same < report.lines.size() ? report.lines[same] : std::string()));
+    fuzz::expect(astray ? only_at_x <= x_tally.wrong_at_x : only_at_x == x_tally.wrong_at_x,
+                 "programs wrong only at X, counted and written");
+    if (pair_up) {
+        // Each bent program with an X beside its points is wrong there, and only those.
+        std::uint64_t bent = 0;
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            if (!programs[i].bent) continue;
+            bool beside = false;
+            for (std::int64_t x : xs) {
+                bool point = false;
+                for (unsigned j = 0; j < 5; ++j) point = point || cases[i].x(j) == x;
+                beside = beside || !point;
+            }
+            bent += beside;
+        }
+        fuzz::expect(x_tally.wrong == bent && x_tally.wrong_at_x == bent,
+                     "the bent programs with an X beside their points");
+    }
+    Report limited_at_x = check_stream(program_text, case_text, limit, xs);
+    fuzz::expect(limited_at_x.tally.wrong == x_tally.wrong &&
+                     limited_at_x.tally.wrong_at_x == x_tally.wrong_at_x &&
+                     limited_at_x.lines.size() <= limit + 2,
+                 "the limit changes the count at X");
     return 0;
 }
