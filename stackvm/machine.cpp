@@ -595,6 +595,7 @@ template <typename Body>
 void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
                        Body &&body) {
     outcome.results.resize(n);
+    outcome.exact = exact;
     if (outcome.faults.size() != n) {
         outcome.faults.assign(n, Fault{});
         outcome.faulted = 0;
@@ -611,7 +612,7 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact,
         using Word = decltype(word);
         auto go = [&](auto lanes, auto grouped) {
             Run<Word, decltype(lanes)::value, decltype(grouped)::value> run(rules_, stack_, xs, n,
-                                                                            exact, outcome);
+                                                                            outcome);
             body(run);
         };
         // Up to sixteen x, as many lanes; past sixteen, full groups of eight and the lanes left.

@@ -169,6 +169,9 @@ struct Outcome {
     std::vector<std::int64_t> results; // results[i]: the value at the i-th x
     std::vector<Fault> faults;         // faults[i]: the first fault at the i-th x (line 0: none)
     std::size_t faulted = 0;           // how many x faulted
+    // Under exact rules, the x from the first held to exact division: at the others a remainder
+    // is no fault.
+    std::size_t exact = 0;
 
     // The fault of the first x, in order, that faulted; null when none did.  That is the fault
     // that running the x one by one, in order, meets first: no x depends on another.

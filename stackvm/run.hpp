@@ -45,15 +45,19 @@ template <Op op, typename Word>
 }
 
 // Notes in `outcome` the trouble of `op` on *left and b (for INV, on *left alone) in `lane`,
-// unless the lane has faulted before.  It is given no run: a run whose address escaped could
-// be aliased by any store, and its top of stack would leave its register.  The left operand is
-// read where it still stands in its row, so that the run need not keep a copy of it in a
-// register beside the result.
+// unless the lane has faulted before, or the trouble is a remainder in a lane past those the
+// outcome holds to exact division: that lane goes on with the quotient truncated, as every lane
+// does when divisions may truncate.  The lanes are told apart here, off the path of every run.
+// It is given no run: a run whose address escaped could be aliased by any store, and its top of
+// stack would leave its register.  The left operand is read where it still stands in its row,
+// so that the run need not keep a copy of it in a register beside the result.
 [[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
                                               std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
     Fault &fault = outcome.faults[lane];
-    if (fault.line != 0 || trouble == Trouble::NONE) return;
+    if (fault.line != 0 || trouble == Trouble::NONE ||
+        (trouble == Trouble::REMAINDER && lane >= outcome.exact))
+        return;
     fault.line = line;
     fault.op = op;
     fault.a = *left;
@@ -73,15 +77,14 @@ inline constexpr std::size_t COMPILED = 16;
 // Grouped, a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to
 // 8), so that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults
 // notes its first fault and goes on with whatever value it was left, which no operation trusts:
-// each checks its operands again.  Under exact rules the first `exact` lanes are held to them,
-// and in the others a division truncates.  Word is the machine's word.
+// each checks its operands again.  Word is the machine's word.
 template <typename Word, std::size_t Lanes, bool Grouped>
 class Run {
   public:
     Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
-        std::size_t exact, Outcome &outcome)
-        : exact_(rules.exact ? exact : 0), stack_(&stack),
-          grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0), outcome_(&outcome) {
+        Outcome &outcome)
+        : exact_(rules.exact), stack_(&stack), grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0),
+          outcome_(&outcome) {
         if (stack.size() < 16 * width()) stack.resize(16 * width());
         rows_ = stack.size() / width();
         top_ = stack.data();
@@ -222,7 +225,7 @@ class Run {
         lanes([&](std::size_t i) __attribute__((always_inline)) {
             const std::int64_t b = Immediate ? operand : row_b[i];
             Word r = 0;
-            Trouble trouble = compute<op>(a[i], b, i < exact_, r);
+            Trouble trouble = compute<op>(a[i], b, exact_, r);
             if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
             a[i] = r;
         });
@@ -235,7 +238,7 @@ class Run {
         std::int64_t *t = peek(0);
         lanes([&](std::size_t i) __attribute__((always_inline)) {
             Word r = 0;
-            Trouble trouble = compute<op>(t[i], 0, i < exact_, r);
+            Trouble trouble = compute<op>(t[i], 0, exact_, r);
             if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &t[i], 0, trouble);
             t[i] = r;
         });
@@ -258,7 +261,7 @@ class Run {
 
     // The width of the word, for messages.
     static constexpr int BITS = 8 * sizeof(Word);
-    std::size_t exact_; // lanes 0 to exact_ - 1: a division that leaves a remainder is a fault
+    bool exact_; // a division that leaves a remainder is a fault
     std::vector<std::int64_t> *stack_;
     std::size_t grouped_; // the lanes in full groups of eight: 0 unless Grouped
     Outcome *outcome_;
