@@ -689,6 +689,17 @@ INSTANTIATE_TEST_SUITE_P(
                           only_at_x(1),
                       "",
                       1},
+            // With X, divisions at the points are still exact: the remainder that truncation
+            // hides is found at x = 2, while at the X beside the points they may truncate.
+            CheckCase{
+                "RemainderAtAPointWithX",
+                {"0..10"},
+                "1 0 9\n0\n",
+                [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                "1 of 1 program wrong\n",
+                "",
+                1},
             // Past x = 5 the value leaves a 32-bit word, and the program faults there as it must.
             CheckCase{"FaultWhereTheValueDoesNotFit",
                       {"--bits", "32", "0..10"},
