@@ -171,543 +171,532 @@ std::string odd_lines(int first, int last) {
     return lines;
 }
 
+// The programs of two_cases in the form horner, the second made one more at every x: its c0,
+// 0, made D, 24.
+std::string horner_one_more(const std::string &) {
+    return edit_program(2, [](const std::string &p) {
+        return replace_first(p, "NUM 0\nADD\nNUM 24\n", "NUM 24\nADD\nNUM 24\n");
+    })(horner(two_cases));
+}
+
+// The program of the points (5, 2) and (7, 4) in the form horner, divided by 2D and doubled:
+// right at its points, whose y are even, and wrong where the value truncated is odd.
+std::string horner_halved(const std::string &) {
+    return replace_first(horner("2 5 2 7 4 0"), "NUM 840\nDIV\n", "NUM 1680\nDIV\nNUM 2\nMUL\n");
+}
+
+// Cases whose y lie at the ends of the 32-bit range, then at the README's points and its road.
+const std::string extreme_cases =
+    "5 0 2147483647 3 -2147483648 5 2147483647 8 -2147483648 10 2147483647\n"
+    "5 0 1 7 2 8 3 9 4 10 5\n2 1 5 3 -7\n0\n";
+
 // A case of three points and its program, alike for a run of cases.
 const std::string alike = "3 1 2 5 12987806 6 -693245364";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Checks,
-    testing::
-        Values(
-            CheckCase{"AllRight", {}, two_cases, as_written, "", "", 0},
-            // The value of the point (4, 9) is the last NUM 9 of program 2.
-            CheckCase{
-                "WrongValue",
-                {},
-                two_cases,
-                [](const std::string &p) { return replace_first(p, "NUM 9\nMUL", "NUM 8\nMUL"); },
-                "program 2: x = 4: got 8, want 9\n"
-                "1 of 2 programs wrong\n",
-                "",
-                1},
-            // Term 1 is the completion point (0, 0): its value 0 made 3 is wrong at x = 0 alone.
-            CheckCase{
-                "WrongAtACompletionPoint",
-                {},
-                "1 4 9\n0\n",
-                [](const std::string &p) { return replace_first(p, "NUM 0\nMUL", "NUM 3\nMUL"); },
-                "program 1: x = 0: got 3, want 0\n"
-                "1 of 1 program wrong\n",
-                "",
-                1},
-            CheckCase{
-                "OverflowAtAPointIn32Bits",
-                {"--bits", "32"},
-                "1 0 7\n0\n",
-                [](const std::string &) { return "NUM 65536\nMUL\nNUM 65536\nMUL\nEND\n"; },
-                "program 1: x = 0: got 0, want 7; line 4: at x = 1: 65536 MUL 65536 overflows "
-                "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
-                "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
-                "overflows a 32-bit word\n"
-                "1 of 1 program wrong\n",
-                "",
-                1},
-            // The one value whose program a 32-bit machine cannot run: its literal does not fit.
-            CheckCase{
-                "SmallestValueIn32Bits",
-                {"--bits", "32"},
-                "1 0 -2147483648\n1 0 2147483647\n0\n",
-                as_written,
-                "program 1, line 21: NUM operand \"2147483648\" does not fit in a 32-bit word\n"
-                "1 of 2 programs wrong\n",
-                "",
-                1},
-            CheckCase{"TextFaultThenARightProgram",
-                      {},
-                      two_cases,
-                      [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nNOP\n"); },
-                      "program 1, line 6: unknown command \"NOP\"\n"
-                      "1 of 2 programs wrong\n",
-                      "",
-                      1},
-            CheckCase{"FewerProgramsThanCases",
-                      {},
-                      "1 0 1\n1 0 2\n1 0 3\n0\n",
-                      [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5); },
-                      "cases 2 to 3: no programs left for them\n"
-                      "0 of 1 program wrong; 2 cases without a program\n",
-                      "",
-                      1},
-            // Program 2, from line 122, is cut after nine lines: it is paired with case 2, and case
-            // 3 is left.
-            CheckCase{"InputEndsInsideAProgram",
-                      {},
-                      "1 0 1\n1 0 2\n1 0 3\n0\n",
-                      [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 40); },
-                      "program 2, line 130: the input ends inside the program, before END\n"
-                      "case 3: no program left for it\n"
-                      "1 of 2 programs wrong; 1 case without a program\n",
-                      "",
-                      1},
-            CheckCase{"MoreProgramsThanCases",
-                      {},
-                      two_cases,
-                      [](const std::string &p) { return p + p; },
-                      "programs 3 to 4: no cases left for them\n"
-                      "0 of 4 programs wrong; 2 programs without a case\n",
-                      "",
-                      1},
-            // The END of program 2 is lost, its empty line kept: the program ends there, is named
-            // so, and the programs after it are checked against their own cases.
-            CheckCase{
-                "LostEnd",
-                {},
-                six_cases,
-                edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
-                "program 2, line 241: END missing before this empty line\n"
-                "1 of 6 programs wrong\n",
-                "",
-                1},
-            CheckCase{"LostProgram",
-                      {},
-                      six_cases,
-                      without({3}),
-                      "case 3: no program for it\n"
-                      "0 of 5 programs wrong; 1 case without a program\n",
-                      "",
-                      1},
-            // Program 5 again after program 2.
-            CheckCase{"ExtraProgram",
-                      {},
-                      six_cases,
-                      [](const std::string &p) {
-                          std::vector<std::string> programs = programs_of(p);
-                          programs.insert(programs.begin() + 2, programs[4]);
-                          std::string out;
-                          for (const std::string &program : programs) out += program;
-                          return out;
-                      },
-                      "program 3: no case for it\n"
-                      "0 of 7 programs wrong; 1 program without a case\n",
-                      "",
-                      1},
-            // Case 3 is missing from the file the programs are checked against.
-            CheckCase{"LostCase",
-                      {},
-                      "1 0 11\n1 1 12\n1 3 14\n1 4 15\n1 5 16\n0\n",
-                      [](const std::string &) { return run_stackpoly(six_cases).out; },
-                      "program 3: no case for it\n"
-                      "0 of 6 programs wrong; 1 program without a case\n",
-                      "",
-                      1},
-            // Two programs swapped are named in one line, count as two wrong programs, and nothing
-            // after them is wrong.
-            CheckCase{"SwappedPrograms",
-                      {},
-                      six_cases,
-                      swapped(2, 3),
-                      "programs 2 and 3 fit each other's cases\n"
-                      "2 of 6 programs wrong\n",
-                      "",
-                      1},
-            // At the end too: not a case without a program and a program without a case.
-            CheckCase{"LastTwoProgramsSwapped",
-                      {},
-                      six_cases,
-                      swapped(5, 6),
-                      "programs 5 and 6 fit each other's cases\n"
-                      "2 of 6 programs wrong\n",
-                      "",
-                      1},
-            // Cases 3 to 5 are alike, so their programs are right for each other: the slip is
-            // named where it costs least over all that was read, not where the streams first
-            // pair up again.
-            CheckCase{"LostProgramBeforeLikeCases",
-                      {},
-                      "1 0 9\n1 1 5\n1 2 0\n1 2 0\n1 2 0\n0\n",
-                      without({2}),
-                      "case 2: no program for it\n"
-                      "0 of 4 programs wrong; 1 case without a program\n",
-                      "",
-                      1},
-            // A run of lone cases is one line.
-            CheckCase{"EightProgramsLost",
-                      {},
-                      twenty_cases(),
-                      without({4, 5, 6, 7, 8, 9, 10, 11}),
-                      "cases 4 to 11: no program for them\n"
-                      "0 of 12 programs wrong; 8 cases without a program\n",
-                      "",
-                      1},
-            // The cases stop at a fault: what follows it is not known, so the programs before it
-            // are paired as they come (no swap is named), and the fault is trouble.
-            CheckCase{"SwappedProgramsBeforeABadCase",
-                      {},
-                      "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
-                      [](const std::string &) {
-                          return swapped(2, 3)(
-                              run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
-                      },
-                      "program 2: x = 1: got 0, want 12; x = 2: got 13, want 0\n"
-                      "program 3: x = 2: got 0, want 13; x = 1: got 12, want 0\n",
-                      "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
-                      "found \"x\"\n",
-                      2},
-            // Past ten, slips are found through an index of the points read ahead: one line each,
-            // and nothing after them wrong.
-            CheckCase{"NineProgramsLost",
-                      {},
-                      numbered_cases(40),
-                      without({11, 12, 13, 14, 15, 16, 17, 18, 19}),
-                      "cases 11 to 19: no program for them\n"
-                      "0 of 31 programs wrong; 9 cases without a program\n",
-                      "",
-                      1},
-            CheckCase{"ThreeHundredProgramsLost",
-                      {},
-                      numbered_cases(330),
-                      [](const std::string &p) {
-                          std::vector<std::string> programs = programs_of(p);
-                          programs.erase(programs.begin() + 10, programs.begin() + 310);
-                          std::string out;
-                          for (const std::string &program : programs) out += program;
-                          return out;
-                      },
-                      "cases 11 to 310: no program for them\n"
-                      "0 of 30 programs wrong; 300 cases without a program\n",
-                      "",
-                      1},
-            // The file lacks cases 11 to 310.
-            CheckCase{"ThreeHundredCasesLost",
-                      {},
-                      [] {
-                          std::string all = numbered_cases(330), kept;
-                          std::size_t at = 0;
-                          for (int k = 1; k <= 330; ++k) {
-                              std::size_t end = all.find('\n', at) + 1;
-                              if (k <= 10 || k > 310) kept += all.substr(at, end - at);
-                              at = end;
-                          }
-                          return kept + "0\n";
-                      }(),
-                      programs_of_cases(330),
-                      "programs 11 to 310: no case for them\n"
-                      "0 of 330 programs wrong; 300 programs without a case\n",
-                      "",
-                      1},
-            // Programs of one case file checked against another: the report says so, early, and
-            // invents no slip; the wrong programs after the first are counted.
-            CheckCase{"WrongCaseFile",
-                      {},
-                      numbered_cases(30, 1000),
-                      programs_of_cases(30),
-                      "program 1: x = 1: got 1, want 1001\n"
-                      "the programs do not fit the cases of 'FILE': is it the file they were made "
-                      "from?\n"
-                      "30 of 30 programs wrong\n",
-                      "",
-                      1},
-            // With fewer than ten programs, each is written, and the line comes before the count.
-            CheckCase{"WrongCaseFileOfThree",
-                      {},
-                      numbered_cases(3, 1000),
-                      programs_of_cases(3),
-                      "program 1: x = 1: got 1, want 1001\n"
-                      "program 2: x = 2: got 2, want 1002\n"
-                      "program 3: x = 3: got 3, want 1003\n"
-                      "the programs do not fit the cases of 'FILE': is it the file they were made "
-                      "from?\n"
-                      "3 of 3 programs wrong\n",
-                      "",
-                      1},
-            // After 20 findings the rest are counted, not written.
-            CheckCase{"LimitOfFindings",
-                      {},
-                      numbered_cases(44),
-                      odd_ones_off,
-                      odd_lines(1, 39) + "2 more findings not shown (--max-findings 0 shows all)\n"
-                                         "22 of 44 programs wrong\n",
-                      "",
-                      1},
-            CheckCase{"LimitGiven",
-                      {"--max-findings", "3"},
-                      numbered_cases(44),
-                      odd_ones_off,
-                      odd_lines(1, 5) + "19 more findings not shown (--max-findings 0 shows all)\n"
-                                        "22 of 44 programs wrong\n",
-                      "",
-                      1},
-            CheckCase{"NoLimit",
-                      {"--max-findings=0"},
-                      numbered_cases(44),
-                      odd_ones_off,
-                      odd_lines(1, 43) + "22 of 44 programs wrong\n",
-                      "",
-                      1},
-            // Cases whose y are all 0, their x apart: the four programs lost first are named, and
-            // no right program is called wrong.
-            CheckCase{
-                "AllZeroCasesLost",
-                {},
-                "4 10 0 4 0 6 0 1 0 3 5 0 3 0 8 0 3 0 0 1 0 9 0 4 1 0 4 0 6 0 10 0 1 10 0 1 3 0 "
-                "3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 "
-                "0\n",
-                [](const std::string &) {
-                    return run_stackpoly("1 10 0 1 3 0 3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 "
-                                         "0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 0\n")
-                        .out;
-                },
-                "cases 1 to 4: no program for them\n"
-                "0 of 8 programs wrong; 4 cases without a program\n",
-                "",
-                1},
-            // A run of eight alike cases with four programs added after its first.
-            CheckCase{"ProgramsAddedInsideAlikeCases",
-                      {},
-                      [] {
-                          std::string text;
-                          for (int i = 0; i < 8; ++i) text += alike + "\n";
-                          return text + "2 0 5 1 -6\n1 4 77\n0\n";
-                      }(),
-                      [](const std::string &) {
-                          std::string text =
-                              run_stackpoly(alike + " 0").out +
-                              run_stackpoly("1 1 1001 1 2 1002 1 3 1003 1 4 1004 0").out;
-                          std::string rest;
-                          for (int i = 0; i < 7; ++i) rest += alike + "\n";
-                          return text + run_stackpoly(rest + "2 0 5 1 -6 1 4 77 0").out;
-                      },
-                      "programs 2 to 5: no case for them\n"
-                      "0 of 14 programs wrong; 4 programs without a case\n",
-                      "",
-                      1},
-            // A wrong program right before eight added programs, near the end: it is compared with
-            // its own case, and the programs after the slip are right.
-            CheckCase{"WrongProgramBeforeASlip",
-                      {},
-                      "1 0 11\n1 1 22\n1 2 33\n1 3 44\n0\n",
-                      [](const std::string &) {
-                          return replace_first(run_stackpoly("1 0 11\n1 1 22\n0\n").out, "NUM 22\n",
-                                               "NUM 23\n") +
-                                 run_stackpoly(
-                                     "1 5 501 1 5 502 1 5 503 1 5 504 1 5 505 1 5 506 1 5 "
-                                     "507 1 5 508 0")
-                                     .out +
-                                 run_stackpoly("1 2 33\n1 3 44\n0\n").out;
-                      },
-                      "program 2: x = 1: got 23, want 22\n"
-                      "programs 3 to 10: no case for them\n"
-                      "1 of 12 programs wrong; 8 programs without a case\n",
-                      "",
-                      1},
-            // A wrong program right after a slip: the slip is named where it is.
-            CheckCase{"WrongProgramAfterASlip",
-                      {},
-                      "1 0 11\n1 1 22\n1 2 33\n1 3 44\n1 4 55\n0\n",
-                      [](const std::string &) {
-                          return run_stackpoly("1 0 11\n1 6 999\n0\n").out +
-                                 replace_first(
-                                     run_stackpoly("1 1 22\n1 2 33 1 3 44 1 4 55\n0\n").out,
-                                     "NUM 22\n", "NUM 23\n");
-                      },
-                      "program 2: no case for it\n"
-                      "program 3: x = 1: got 23, want 22\n"
-                      "1 of 6 programs wrong; 1 program without a case\n",
-                      "",
-                      1},
-            // One lost line costs one line of report: a lost SWP makes one program wrong at three
-            // points, in one line.
-            CheckCase{
-                "LostSwp",
-                {},
-                "2\n1 5\n3 -7\n0\n",
-                [](const std::string &p) { return replace_first(p, "\nSWP\n", "\n"); },
-                "program 1: x = 1: got 40, want 5; x = 2: got 25, want 0; x = 4: got -10, want "
-                "0\n"
-                "1 of 1 program wrong\n",
-                "",
-                1},
-            CheckCase{"TwoSlipsFarApart",
-                      {},
-                      twenty_cases(),
-                      without({4, 15}),
-                      "case 4: no program for it\n"
-                      "case 15: no program for it\n"
-                      "0 of 18 programs wrong; 2 cases without a program\n",
-                      "",
-                      1},
-            // A denominator 4 made 5 truncates to the right value at every point: only the
-            // remainder it leaves at x = 2 tells, which --check finds by default, on line 67.
-            CheckCase{
-                "OperandEditThatTruncationHides",
-                {},
-                "1 0 9\n0\n",
-                [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
-                "1 of 1 program wrong\n",
-                "",
-                1},
-            CheckCase{
-                "OperandEditPassedWithoutExact",
-                {"--no-exact"},
-                "1 0 9\n0\n",
-                [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                "",
-                "",
-                0},
-            // The stream ends inside line 3 of program 2, which starts on line 123: "NU" is a cut
-            // line, not an unknown command.
-            CheckCase{"CutInsideALine",
-                      {},
-                      two_cases,
-                      [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 10); },
-                      "program 2, line 125: the input ends inside the program, before END\n"
-                      "1 of 2 programs wrong\n",
-                      "",
-                      1},
-            CheckCase{"OneProgramMore",
-                      {},
-                      "1 0 1\n0\n",
-                      [](const std::string &p) { return p + "END\n"; },
-                      "program 2: no case left for it\n"
-                      "0 of 2 programs wrong; 1 program without a case\n",
-                      "",
-                      1},
-            // The programs before a bad case are checked; the bad case is trouble.
-            CheckCase{"ValueNotANumber",
-                      {},
-                      "1 0 7\n1 0 x\n0\n",
-                      [](const std::string &) { return run_stackpoly("1 0 7\n1 0 8\n0\n").out; },
-                      "",
-                      "stackvm: FILE:2: expected the value of point 1 of 1 (a signed 32-bit "
-                      "integer), found \"x\"\n",
-                      2},
-            CheckCase{"RepeatedX",
-                      {},
-                      "2 1 5\n1 3\n0\n",
-                      [](const std::string &) { return std::string("END\n"); },
-                      "",
-                      "stackvm: FILE:2: expected a new x for point 2 of 2 (the x of a case are "
-                      "distinct), found \"1\", already the x of point 1\n",
-                      2},
-            CheckCase{"XAboveTen",
-                      {},
-                      "\n\n1 11 5\n0\n",
-                      [](const std::string &) { return std::string("END\n"); },
-                      "",
-                      "stackvm: FILE:3: expected the x of point 1 of 1 (a whole number from 0 to "
-                      "10), found \"11\"\n",
-                      2},
-            CheckCase{"Utf16Cases",
-                      {},
-                      std::string("\xFF\xFE"
-                                  "1\0 \0"
-                                  "0\0",
-                                  8),
-                      [](const std::string &) { return std::string("END\n"); },
-                      "",
-                      "stackvm: FILE:1: the input is UTF-16 text (it starts with the bytes FF FE); "
-                      "cases are read as ASCII or UTF-8\n",
-                      2},
-            CheckCase{"CasesEndBeforeTheZero",
-                      {},
-                      "1 0 7\n",
-                      [](const std::string &) { return run_stackpoly("1 0 7\n1 0 7\n0\n").out; },
-                      "",
-                      "stackvm: FILE:1: expected a point count from 1 to 5, or 0 to end the input, "
-                      "found the end of input\n",
-                      2},
-            // With X, a program runs there too and must give its polynomial's value truncated
-            // toward zero: the form horner does at every x, the 32-bit extremes of y included.
-            CheckCase{"HornerRightAtEveryX",
-                      {"0..10", "-40..50"},
-                      "5 0 2147483647 3 -2147483648 5 2147483647 8 -2147483648 10 2147483647\n"
-                      "5 0 1 7 2 8 3 9 4 10 5\n2 1 5 3 -7\n0\n",
-                      [](const std::string &) {
-                          return horner("5 0 2147483647 3 -2147483648 5 2147483647 8 -2147483648 "
-                                        "10 2147483647 5 0 1 7 2 8 3 9 4 10 5 2 1 5 3 -7 0");
-                      },
-                      "",
-                      "",
-                      0},
-            // The default form divides term by term: right at its points, wrong between them,
-            // where the exact value is named when it is not whole, and the count says why.
-            CheckCase{
-                "DefaultFormWrongBetweenItsPoints",
-                {"0..10"},
-                "5 0 1 7 2 8 3 9 4 10 5\n0\n",
-                as_written,
-                "program 1: x = 1: got 2, want 0 (the polynomial is -2/5 there); x = 2: got -4, "
-                "want -1; x = 6: got 2, want 1 (the polynomial is 36/35 there)\n"
-                "1 of 1 program wrong" +
-                    only_at_x(1),
-                "",
-                1},
-            // Divided by 2D and doubled, the program is right at its points, whose y are even, and
-            // wrong where the value truncated is odd.
-            CheckCase{"HalvedHornerWrongAtAnX",
-                      {"0..10"},
-                      "2 5 2 7 4\n0\n",
-                      [](const std::string &) {
-                          return replace_first(horner("2 5 2 7 4 0"), "NUM 840\nDIV\n",
-                                               "NUM 1680\nDIV\nNUM 2\nMUL\n");
-                      },
-                      "program 1: x = 6: got 2, want 3 (the polynomial is 22/7 there); x = 10: got "
-                      "0, "
-                      "want -1 (the polynomial is -12/7 there)\n"
-                      "1 of 1 program wrong" +
-                          only_at_x(1),
-                      "",
-                      1},
-            // An X that is a point of the case is that point, checked once; the X beside the
-            // points come after them, each once.  The program, one more at every x, is run again
-            // at its case's X after it was found wrong.
-            CheckCase{"XAtAPointCheckedOnce",
-                      {"4", "4", "0..5"},
-                      two_cases,
-                      [](const std::string &) {
-                          return edit_program(2, [](const std::string &p) {
-                              return replace_first(p, "NUM 0\nADD\nNUM 24\n",
-                                                   "NUM 24\nADD\nNUM 24\n");
-                          })(horner(two_cases));
-                      },
-                      "program 2: x = 4: got 10, want 9; x = 0: got 1, want 0; x = 1: got 1, want "
-                      "0; "
-                      "x = 2: got 1, want 0; x = 3: got 1, want 0; x = 5: got 46, want 45\n"
-                      "1 of 2 programs wrong\n",
-                      "",
-                      1},
-            // D·P overflows a 64-bit word at x = 100000, where P, x choose 4, fits: a finding, on
-            // the input line of the program run again after a wrong one before it.
-            CheckCase{"FaultAtAnXWhereTheValueFits",
-                      {"100000"},
-                      "1 0 7\n1 4 1\n0\n",
-                      [](const std::string &) { return horner("1 0 8 1 4 1 0"); },
-                      "program 1: x = 0: got 8, want 7\n"
-                      "program 2, line 38: at x = 100000: 100000 MUL 999940001099994 overflows a "
-                      "64-bit word\n"
-                      "2 of 2 programs wrong" +
-                          only_at_x(1),
-                      "",
-                      1},
-            // With X, divisions at the points are still exact: the remainder that truncation
-            // hides is found at x = 2, while at the X beside the points they may truncate.
-            CheckCase{
-                "RemainderAtAPointWithX",
-                {"0..10"},
-                "1 0 9\n0\n",
-                [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
-                "1 of 1 program wrong\n",
-                "",
-                1},
-            // Past x = 5 the value leaves a 32-bit word, and the program faults there as it must.
-            CheckCase{"FaultWhereTheValueDoesNotFit",
-                      {"--bits", "32", "0..10"},
-                      "1 0 2000000000\n0\n",
-                      as_written,
-                      "",
-                      "",
-                      0}),
+    testing::Values(
+        CheckCase{"AllRight", {}, two_cases, as_written, "", "", 0},
+        // The value of the point (4, 9) is the last NUM 9 of program 2.
+        CheckCase{"WrongValue",
+                  {},
+                  two_cases,
+                  [](const std::string &p) { return replace_first(p, "NUM 9\nMUL", "NUM 8\nMUL"); },
+                  "program 2: x = 4: got 8, want 9\n"
+                  "1 of 2 programs wrong\n",
+                  "",
+                  1},
+        // Term 1 is the completion point (0, 0): its value 0 made 3 is wrong at x = 0 alone.
+        CheckCase{"WrongAtACompletionPoint",
+                  {},
+                  "1 4 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 0\nMUL", "NUM 3\nMUL"); },
+                  "program 1: x = 0: got 3, want 0\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        CheckCase{"OverflowAtAPointIn32Bits",
+                  {"--bits", "32"},
+                  "1 0 7\n0\n",
+                  [](const std::string &) { return "NUM 65536\nMUL\nNUM 65536\nMUL\nEND\n"; },
+                  "program 1: x = 0: got 0, want 7; line 4: at x = 1: 65536 MUL 65536 overflows "
+                  "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
+                  "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
+                  "overflows a 32-bit word\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        // The one value whose program a 32-bit machine cannot run: its literal does not fit.
+        CheckCase{"SmallestValueIn32Bits",
+                  {"--bits", "32"},
+                  "1 0 -2147483648\n1 0 2147483647\n0\n",
+                  as_written,
+                  "program 1, line 21: NUM operand \"2147483648\" does not fit in a 32-bit word\n"
+                  "1 of 2 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"TextFaultThenARightProgram",
+                  {},
+                  two_cases,
+                  [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nNOP\n"); },
+                  "program 1, line 6: unknown command \"NOP\"\n"
+                  "1 of 2 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"FewerProgramsThanCases",
+                  {},
+                  "1 0 1\n1 0 2\n1 0 3\n0\n",
+                  [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5); },
+                  "cases 2 to 3: no programs left for them\n"
+                  "0 of 1 program wrong; 2 cases without a program\n",
+                  "",
+                  1},
+        // Program 2, from line 122, is cut after nine lines: it is paired with case 2, and case
+        // 3 is left.
+        CheckCase{"InputEndsInsideAProgram",
+                  {},
+                  "1 0 1\n1 0 2\n1 0 3\n0\n",
+                  [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 40); },
+                  "program 2, line 130: the input ends inside the program, before END\n"
+                  "case 3: no program left for it\n"
+                  "1 of 2 programs wrong; 1 case without a program\n",
+                  "",
+                  1},
+        CheckCase{"MoreProgramsThanCases",
+                  {},
+                  two_cases,
+                  [](const std::string &p) { return p + p; },
+                  "programs 3 to 4: no cases left for them\n"
+                  "0 of 4 programs wrong; 2 programs without a case\n",
+                  "",
+                  1},
+        // The END of program 2 is lost, its empty line kept: the program ends there, is named
+        // so, and the programs after it are checked against their own cases.
+        CheckCase{
+            "LostEnd",
+            {},
+            six_cases,
+            edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
+            "program 2, line 241: END missing before this empty line\n"
+            "1 of 6 programs wrong\n",
+            "",
+            1},
+        CheckCase{"LostProgram",
+                  {},
+                  six_cases,
+                  without({3}),
+                  "case 3: no program for it\n"
+                  "0 of 5 programs wrong; 1 case without a program\n",
+                  "",
+                  1},
+        // Program 5 again after program 2.
+        CheckCase{"ExtraProgram",
+                  {},
+                  six_cases,
+                  [](const std::string &p) {
+                      std::vector<std::string> programs = programs_of(p);
+                      programs.insert(programs.begin() + 2, programs[4]);
+                      std::string out;
+                      for (const std::string &program : programs) out += program;
+                      return out;
+                  },
+                  "program 3: no case for it\n"
+                  "0 of 7 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // Case 3 is missing from the file the programs are checked against.
+        CheckCase{"LostCase",
+                  {},
+                  "1 0 11\n1 1 12\n1 3 14\n1 4 15\n1 5 16\n0\n",
+                  [](const std::string &) { return run_stackpoly(six_cases).out; },
+                  "program 3: no case for it\n"
+                  "0 of 6 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // Two programs swapped are named in one line, count as two wrong programs, and nothing
+        // after them is wrong.
+        CheckCase{"SwappedPrograms",
+                  {},
+                  six_cases,
+                  swapped(2, 3),
+                  "programs 2 and 3 fit each other's cases\n"
+                  "2 of 6 programs wrong\n",
+                  "",
+                  1},
+        // At the end too: not a case without a program and a program without a case.
+        CheckCase{"LastTwoProgramsSwapped",
+                  {},
+                  six_cases,
+                  swapped(5, 6),
+                  "programs 5 and 6 fit each other's cases\n"
+                  "2 of 6 programs wrong\n",
+                  "",
+                  1},
+        // Cases 3 to 5 are alike, so their programs are right for each other: the slip is
+        // named where it costs least over all that was read, not where the streams first
+        // pair up again.
+        CheckCase{"LostProgramBeforeLikeCases",
+                  {},
+                  "1 0 9\n1 1 5\n1 2 0\n1 2 0\n1 2 0\n0\n",
+                  without({2}),
+                  "case 2: no program for it\n"
+                  "0 of 4 programs wrong; 1 case without a program\n",
+                  "",
+                  1},
+        // A run of lone cases is one line.
+        CheckCase{"EightProgramsLost",
+                  {},
+                  twenty_cases(),
+                  without({4, 5, 6, 7, 8, 9, 10, 11}),
+                  "cases 4 to 11: no program for them\n"
+                  "0 of 12 programs wrong; 8 cases without a program\n",
+                  "",
+                  1},
+        // The cases stop at a fault: what follows it is not known, so the programs before it are
+        // paired as they come (no swap is named), and the fault is trouble.
+        CheckCase{"SwappedProgramsBeforeABadCase",
+                  {},
+                  "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
+                  [](const std::string &) {
+                      return swapped(2,
+                                     3)(run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
+                  },
+                  "program 2: x = 1: got 0, want 12; x = 2: got 13, want 0\n"
+                  "program 3: x = 2: got 0, want 13; x = 1: got 12, want 0\n",
+                  "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
+                  "found \"x\"\n",
+                  2},
+        // Past ten, slips are found through an index of the points read ahead: one line each,
+        // and nothing after them wrong.
+        CheckCase{"NineProgramsLost",
+                  {},
+                  numbered_cases(40),
+                  without({11, 12, 13, 14, 15, 16, 17, 18, 19}),
+                  "cases 11 to 19: no program for them\n"
+                  "0 of 31 programs wrong; 9 cases without a program\n",
+                  "",
+                  1},
+        CheckCase{"ThreeHundredProgramsLost",
+                  {},
+                  numbered_cases(330),
+                  [](const std::string &p) {
+                      std::vector<std::string> programs = programs_of(p);
+                      programs.erase(programs.begin() + 10, programs.begin() + 310);
+                      std::string out;
+                      for (const std::string &program : programs) out += program;
+                      return out;
+                  },
+                  "cases 11 to 310: no program for them\n"
+                  "0 of 30 programs wrong; 300 cases without a program\n",
+                  "",
+                  1},
+        // The file lacks cases 11 to 310.
+        CheckCase{"ThreeHundredCasesLost",
+                  {},
+                  [] {
+                      std::string all = numbered_cases(330), kept;
+                      std::size_t at = 0;
+                      for (int k = 1; k <= 330; ++k) {
+                          std::size_t end = all.find('\n', at) + 1;
+                          if (k <= 10 || k > 310) kept += all.substr(at, end - at);
+                          at = end;
+                      }
+                      return kept + "0\n";
+                  }(),
+                  programs_of_cases(330),
+                  "programs 11 to 310: no case for them\n"
+                  "0 of 330 programs wrong; 300 programs without a case\n",
+                  "",
+                  1},
+        // Programs of one case file checked against another: the report says so, early, and
+        // invents no slip; the wrong programs after the first are counted.
+        CheckCase{"WrongCaseFile",
+                  {},
+                  numbered_cases(30, 1000),
+                  programs_of_cases(30),
+                  "program 1: x = 1: got 1, want 1001\n"
+                  "the programs do not fit the cases of 'FILE': is it the file they were made "
+                  "from?\n"
+                  "30 of 30 programs wrong\n",
+                  "",
+                  1},
+        // With fewer than ten programs, each is written, and the line comes before the count.
+        CheckCase{"WrongCaseFileOfThree",
+                  {},
+                  numbered_cases(3, 1000),
+                  programs_of_cases(3),
+                  "program 1: x = 1: got 1, want 1001\n"
+                  "program 2: x = 2: got 2, want 1002\n"
+                  "program 3: x = 3: got 3, want 1003\n"
+                  "the programs do not fit the cases of 'FILE': is it the file they were made "
+                  "from?\n"
+                  "3 of 3 programs wrong\n",
+                  "",
+                  1},
+        // After 20 findings the rest are counted, not written.
+        CheckCase{"LimitOfFindings",
+                  {},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 39) + "2 more findings not shown (--max-findings 0 shows all)\n"
+                                     "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"LimitGiven",
+                  {"--max-findings", "3"},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 5) + "19 more findings not shown (--max-findings 0 shows all)\n"
+                                    "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"NoLimit",
+                  {"--max-findings=0"},
+                  numbered_cases(44),
+                  odd_ones_off,
+                  odd_lines(1, 43) + "22 of 44 programs wrong\n",
+                  "",
+                  1},
+        // Cases whose y are all 0, their x apart: the four programs lost first are named, and
+        // no right program is called wrong.
+        CheckCase{"AllZeroCasesLost",
+                  {},
+                  "4 10 0 4 0 6 0 1 0 3 5 0 3 0 8 0 3 0 0 1 0 9 0 4 1 0 4 0 6 0 10 0 1 10 0 1 3 0 "
+                  "3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 "
+                  "0\n",
+                  [](const std::string &) {
+                      return run_stackpoly("1 10 0 1 3 0 3 5 0 1 0 4 0 3 0 0 6 0 1 0 2 3 0 1 0 1 "
+                                           "0 0 4 8 0 3 0 2 0 6 0 4 1 0 6 0 9 0 3 0 0\n")
+                          .out;
+                  },
+                  "cases 1 to 4: no program for them\n"
+                  "0 of 8 programs wrong; 4 cases without a program\n",
+                  "",
+                  1},
+        // A run of eight alike cases with four programs added after its first.
+        CheckCase{"ProgramsAddedInsideAlikeCases",
+                  {},
+                  [] {
+                      std::string text;
+                      for (int i = 0; i < 8; ++i) text += alike + "\n";
+                      return text + "2 0 5 1 -6\n1 4 77\n0\n";
+                  }(),
+                  [](const std::string &) {
+                      std::string text = run_stackpoly(alike + " 0").out +
+                                         run_stackpoly("1 1 1001 1 2 1002 1 3 1003 1 4 1004 0").out;
+                      std::string rest;
+                      for (int i = 0; i < 7; ++i) rest += alike + "\n";
+                      return text + run_stackpoly(rest + "2 0 5 1 -6 1 4 77 0").out;
+                  },
+                  "programs 2 to 5: no case for them\n"
+                  "0 of 14 programs wrong; 4 programs without a case\n",
+                  "",
+                  1},
+        // A wrong program right before eight added programs, near the end: it is compared with
+        // its own case, and the programs after the slip are right.
+        CheckCase{"WrongProgramBeforeASlip",
+                  {},
+                  "1 0 11\n1 1 22\n1 2 33\n1 3 44\n0\n",
+                  [](const std::string &) {
+                      return replace_first(run_stackpoly("1 0 11\n1 1 22\n0\n").out, "NUM 22\n",
+                                           "NUM 23\n") +
+                             run_stackpoly("1 5 501 1 5 502 1 5 503 1 5 504 1 5 505 1 5 506 1 5 "
+                                           "507 1 5 508 0")
+                                 .out +
+                             run_stackpoly("1 2 33\n1 3 44\n0\n").out;
+                  },
+                  "program 2: x = 1: got 23, want 22\n"
+                  "programs 3 to 10: no case for them\n"
+                  "1 of 12 programs wrong; 8 programs without a case\n",
+                  "",
+                  1},
+        // A wrong program right after a slip: the slip is named where it is.
+        CheckCase{"WrongProgramAfterASlip",
+                  {},
+                  "1 0 11\n1 1 22\n1 2 33\n1 3 44\n1 4 55\n0\n",
+                  [](const std::string &) {
+                      return run_stackpoly("1 0 11\n1 6 999\n0\n").out +
+                             replace_first(run_stackpoly("1 1 22\n1 2 33 1 3 44 1 4 55\n0\n").out,
+                                           "NUM 22\n", "NUM 23\n");
+                  },
+                  "program 2: no case for it\n"
+                  "program 3: x = 1: got 23, want 22\n"
+                  "1 of 6 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // One lost line costs one line of report: a lost SWP makes one program wrong at three
+        // points, in one line.
+        CheckCase{"LostSwp",
+                  {},
+                  "2\n1 5\n3 -7\n0\n",
+                  [](const std::string &p) { return replace_first(p, "\nSWP\n", "\n"); },
+                  "program 1: x = 1: got 40, want 5; x = 2: got 25, want 0; x = 4: got -10, want "
+                  "0\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        CheckCase{"TwoSlipsFarApart",
+                  {},
+                  twenty_cases(),
+                  without({4, 15}),
+                  "case 4: no program for it\n"
+                  "case 15: no program for it\n"
+                  "0 of 18 programs wrong; 2 cases without a program\n",
+                  "",
+                  1},
+        // A denominator 4 made 5 truncates to the right value at every point: only the
+        // remainder it leaves at x = 2 tells, which --check finds by default, on line 67.
+        CheckCase{"OperandEditThatTruncationHides",
+                  {},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        CheckCase{"OperandEditPassedWithoutExact",
+                  {"--no-exact"},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                  "",
+                  "",
+                  0},
+        // The stream ends inside line 3 of program 2, which starts on line 123: "NU" is a cut
+        // line, not an unknown command.
+        CheckCase{"CutInsideALine",
+                  {},
+                  two_cases,
+                  [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 10); },
+                  "program 2, line 125: the input ends inside the program, before END\n"
+                  "1 of 2 programs wrong\n",
+                  "",
+                  1},
+        CheckCase{"OneProgramMore",
+                  {},
+                  "1 0 1\n0\n",
+                  [](const std::string &p) { return p + "END\n"; },
+                  "program 2: no case left for it\n"
+                  "0 of 2 programs wrong; 1 program without a case\n",
+                  "",
+                  1},
+        // The programs before a bad case are checked; the bad case is trouble.
+        CheckCase{"ValueNotANumber",
+                  {},
+                  "1 0 7\n1 0 x\n0\n",
+                  [](const std::string &) { return run_stackpoly("1 0 7\n1 0 8\n0\n").out; },
+                  "",
+                  "stackvm: FILE:2: expected the value of point 1 of 1 (a signed 32-bit "
+                  "integer), found \"x\"\n",
+                  2},
+        CheckCase{"RepeatedX",
+                  {},
+                  "2 1 5\n1 3\n0\n",
+                  [](const std::string &) { return std::string("END\n"); },
+                  "",
+                  "stackvm: FILE:2: expected a new x for point 2 of 2 (the x of a case are "
+                  "distinct), found \"1\", already the x of point 1\n",
+                  2},
+        CheckCase{"XAboveTen",
+                  {},
+                  "\n\n1 11 5\n0\n",
+                  [](const std::string &) { return std::string("END\n"); },
+                  "",
+                  "stackvm: FILE:3: expected the x of point 1 of 1 (a whole number from 0 to "
+                  "10), found \"11\"\n",
+                  2},
+        CheckCase{"Utf16Cases",
+                  {},
+                  std::string("\xFF\xFE"
+                              "1\0 \0"
+                              "0\0",
+                              8),
+                  [](const std::string &) { return std::string("END\n"); },
+                  "",
+                  "stackvm: FILE:1: the input is UTF-16 text (it starts with the bytes FF FE); "
+                  "cases are read as ASCII or UTF-8\n",
+                  2},
+        CheckCase{"CasesEndBeforeTheZero",
+                  {},
+                  "1 0 7\n",
+                  [](const std::string &) { return run_stackpoly("1 0 7\n1 0 7\n0\n").out; },
+                  "",
+                  "stackvm: FILE:1: expected a point count from 1 to 5, or 0 to end the input, "
+                  "found the end of input\n",
+                  2},
+        // With X, a program runs there too and must give its polynomial's value truncated
+        // toward zero: the form horner does at every x, the 32-bit extremes of y included.
+        CheckCase{"HornerRightAtEveryX",
+                  {"0..10", "-40..50"},
+                  extreme_cases,
+                  [](const std::string &) { return horner(extreme_cases); },
+                  "",
+                  "",
+                  0},
+        // The default form divides term by term: right at its points, wrong between them,
+        // where the exact value is named when it is not whole, and the count says why.
+        CheckCase{"DefaultFormWrongBetweenItsPoints",
+                  {"0..10"},
+                  "5 0 1 7 2 8 3 9 4 10 5\n0\n",
+                  as_written,
+                  "program 1: x = 1: got 2, want 0 (the polynomial is -2/5 there); x = 2: got -4, "
+                  "want -1; x = 6: got 2, want 1 (the polynomial is 36/35 there)\n"
+                  "1 of 1 program wrong" +
+                      only_at_x(1),
+                  "",
+                  1},
+        CheckCase{"HalvedHornerWrongAtAnX",
+                  {"0..10"},
+                  "2 5 2 7 4\n0\n",
+                  horner_halved,
+                  "program 1: x = 6: got 2, want 3 (the polynomial is 22/7 there); x = 10: got 0, "
+                  "want -1 (the polynomial is -12/7 there)\n"
+                  "1 of 1 program wrong" +
+                      only_at_x(1),
+                  "",
+                  1},
+        // An X that is a point of the case is that point, checked once; the X beside the
+        // points come after them, each once.  The program, wrong at its points, is run again
+        // at its case's X.
+        CheckCase{"XAtAPointCheckedOnce",
+                  {"4", "4", "0..5"},
+                  two_cases,
+                  horner_one_more,
+                  "program 2: x = 4: got 10, want 9; x = 0: got 1, want 0; x = 1: got 1, want 0; "
+                  "x = 2: got 1, want 0; x = 3: got 1, want 0; x = 5: got 46, want 45\n"
+                  "1 of 2 programs wrong\n",
+                  "",
+                  1},
+        // D·P overflows a 64-bit word at x = 100000, where P, x choose 4, fits: a finding, on
+        // the input line of the program run again after a wrong one before it.
+        CheckCase{"FaultAtAnXWhereTheValueFits",
+                  {"100000"},
+                  "1 0 7\n1 4 1\n0\n",
+                  [](const std::string &) { return horner("1 0 8 1 4 1 0"); },
+                  "program 1: x = 0: got 8, want 7\n"
+                  "program 2, line 38: at x = 100000: 100000 MUL 999940001099994 overflows a "
+                  "64-bit word\n"
+                  "2 of 2 programs wrong" +
+                      only_at_x(1),
+                  "",
+                  1},
+        // With X, divisions at the points are still exact: the remainder that truncation
+        // hides is found at x = 2, while at the X beside the points they may truncate.
+        CheckCase{"RemainderAtAPointWithX",
+                  {"0..10"},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
+                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "1 of 1 program wrong\n",
+                  "",
+                  1},
+        // Past x = 5 the value leaves a 32-bit word, and the program faults there as it must.
+        CheckCase{"FaultWhereTheValueDoesNotFit",
+                  {"--bits", "32", "0..10"},
+                  "1 0 2000000000\n0\n",
+                  as_written,
+                  "",
+                  "",
+                  0}),
     [](const auto &row) { return row.param.name; });
 
 class CheckRejected : public testing::TestWithParam<BadInput> {};
