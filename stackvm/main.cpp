@@ -186,15 +186,17 @@ int check_programs(Session &s) {
 // that ends before it is an error.
 void run_one(Session &s, bool (*next)(Session &)) {
     const std::int64_t x = 0;
-    bool more = true;
-    for (s.count = 1; more && s.count < s.options.program; ++s.count) {
+    // The loop stops at the end of the input, with s.count one past the last program read.
+    for (s.count = 1; s.count < s.options.program; ++s.count) {
+        bool more = true;
         try {
             more = s.machine.run_next(&x, 1, s.program, s.outcome);
         } catch (const machine::Fault &) {
             // A program at fault is one program all the same.
         }
+        if (!more) break;
     }
-    if (more && next(s)) return;
+    if (s.count == s.options.program && next(s)) return;
     const std::uint64_t held = s.count - 1;
     s.io.flush();
     tool::die("no program " + std::to_string(s.options.program) + ": the input holds " +
