@@ -111,6 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-2..0", "5", "7..8", "3..3"},
                 "DUP\nMUL\nEND\n",
                 "4 1 0 25 49 64 9\n"},
+        // 1,048,576 X in all, the most a run takes.
+        RunCase{"MostXARunTakes",
+                {"0..1048574", "-3"},
+                "DUP\nSUB\nEND\n",
+                [] {
+                    std::string zeros;
+                    for (int i = 0; i < 1048575; ++i) zeros += "0 ";
+                    return zeros + "0\n";
+                }()},
         RunCase{"RangesAtTheEdgesOfTheWord",
                 {"9223372036854775806..9223372036854775807",
                  "-9223372036854775808..-9223372036854775807"},
