@@ -58,9 +58,11 @@ struct Session {
 };
 
 // Reports a fault of the program being run: under --keep-going on standard error, after the
-// results before it, and the run goes on; otherwise the run ends there with exit status 1.
+// results before it, and the run goes on; otherwise the run ends there with exit status 1.  A
+// file of cases given as the programs is named as likely.
 void report_fault(Session &s, const machine::Fault &fault, const std::string &where = "") {
-    std::string message = report::fault(s.count, fault, where);
+    std::string message = report::fault(s.count, fault, where) +
+                          report::cases_hint(s.count, fault, s.program.first_line);
     if (!s.options.keep_going) {
         s.io.flush();
         tool::die(message, 1);

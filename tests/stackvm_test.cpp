@@ -249,6 +249,8 @@ TEST_P(Faults, NameProgramLineAndReasonAndKeepTheResultsBefore) {
 }
 
 const std::string ok = "DUP\nADD\nEND\n\n"; // a program that doubles x
+const std::string cases_hint =
+    " (is this a file of cases? stackvm reads programs on standard input)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Faults,
@@ -290,6 +292,33 @@ INSTANTIATE_TEST_SUITE_P(
                   ok + "DUP\nDIV\nEND\n",
                   "",
                   "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
+        // A number, or a line of numbers, as the first line of the first program: a file of
+        // cases, which the message names; anywhere else only an unknown command.
+        FaultCase{"Cases",
+                  {"0"},
+                  "2\n1 5\n3 -7\n0\n",
+                  "",
+                  "program 1, line 1: unknown command \"2\"" + cases_hint},
+        FaultCase{"CasesAfterEmptyLines",
+                  {"0"},
+                  "\n\n2\t1 5 3 -7\r\n0\r\n",
+                  "",
+                  "program 1, line 3: unknown command \"2\\x091 5 3 -7\"" + cases_hint},
+        FaultCase{"NumberOnTheSecondLine",
+                  {"0"},
+                  "DUP\n2\nEND\n",
+                  "",
+                  "program 1, line 2: unknown command \"2\""},
+        FaultCase{"NumberFirstInTheSecondProgram",
+                  {"2"},
+                  ok + "2\nEND\n",
+                  "4\n",
+                  "program 2, line 5: unknown command \"2\""},
+        FaultCase{"NumbersAndAWord",
+                  {"0"},
+                  "2 1 x\nEND\n",
+                  "",
+                  "program 1, line 1: unknown command \"2 1 x\""},
         FaultCase{
             "LowerCase", {"2"}, "dup\nEND\n", "", "program 1, line 1: unknown command \"dup\""},
         FaultCase{"TrailingBlank",
