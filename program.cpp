@@ -66,6 +66,8 @@ constexpr std::size_t BLOCK = 1 << 16;
 static char out[BLOCK + MAX_PROGRAM];
 // Number of bytes of out[] in use.
 static std::size_t out_len;
+// Set once output has been written: a case has been read.  Only an error message asks.
+static bool out_written;
 
 // Copies the string s to o; returns the end of the copy.
 static char *put(char *o, const char *s) {
@@ -98,6 +100,7 @@ static void wait_for(int fd, short events) {
 // Writes the first len bytes of out[] to standard output and keeps the rest.  Output that
 // cannot be written is lost, so the run then ends with an error rather than with success.
 static void write_output(std::size_t len) {
+    out_written = out_written || len > 0;
     std::size_t done = 0;
     while (done < len) {
         ssize_t n = write(STDOUT_FILENO, out + done, len - done);
@@ -277,9 +280,21 @@ static char *put_quoted(char *o, const char *text, std::uint64_t size, char mark
     return o;
 }
 
+// True when `token` is a command of the machine that runs the programs: where the first count
+// is wanted, the input is then likely a file of programs.
+static bool is_command(const Token &token) {
+    static const char commands[][4] = {"DUP", "SWP", "MUL", "DIV", "SUB",
+                                       "ADD", "NUM", "INV", "END"};
+    if (token.end || token.size != 3) return false;
+    for (const char *command : commands)
+        if (std::memcmp(token.text, command, 3) == 0) return true;
+    return false;
+}
+
 // Reports that `word` is not what the reader wanted and ends the run with exit status 1, after
 // writing out the programs of all cases read before.  Point i of n is the one being read;
-// `earlier` is the point whose x a repeated x repeats.
+// `earlier` is the point whose x a repeated x repeats.  A file of programs where the first count
+// is wanted is named as likely.
 [[noreturn]] static void fail(Want want, int i = 0, int n = 0, int earlier = 0) {
     if (word_at != NOT_KEPT) {
         // Read the word again, from its own line: read_number took the byte after it too.
@@ -287,6 +302,8 @@ static char *put_quoted(char *o, const char *text, std::uint64_t size, char mark
         in_pos = word_at;
         read_token();
     }
+    // Each case read leaves its program in out[] until it is written.
+    const bool first_count = want == Want::COUNT && out_len == 0 && !out_written;
     flush_output();
     // What fail says was wanted, by Want: the words before "I of N" and after it (none for a
     // count, which belongs to no point).
@@ -313,6 +330,8 @@ static char *put_quoted(char *o, const char *text, std::uint64_t size, char mark
         o = put(o, ", already the x of point ");
         o = put_number(o, static_cast<std::uint64_t>(earlier + 1));
     }
+    if (first_count && is_command(word))
+        o = put(o, " (is this a file of programs? cases are wanted here)");
     *o = '\0';
     die("line ", text);
 }

@@ -4,6 +4,7 @@
 #include "text.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fuzz {
 
@@ -95,8 +96,15 @@ Reading read_cases(const std::string &text) {
         }
         for (;;) {
             Word count = words.next();
+            // A command of the machine where the first count is wanted: a file of programs.
+            const char *const commands[] = {"DUP", "SWP", "MUL", "DIV", "SUB",
+                                            "ADD", "NUM", "INV", "END"};
+            const bool programs = reading.cases.empty() &&
+                                  std::find(std::begin(commands), std::end(commands), count.text) !=
+                                      std::end(commands);
             if (!in(count, 0, 5))
-                fail(count, "a point count from 1 to 5, or 0 to end the input", 0, 0, "");
+                fail(count, "a point count from 1 to 5, or 0 to end the input", 0, 0, "",
+                     programs ? " (is this a file of programs? cases are wanted here)" : "");
             int n = static_cast<int>(count.value);
             if (n == 0) return reading;
             Points points;

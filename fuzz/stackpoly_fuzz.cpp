@@ -70,6 +70,7 @@ void reset_program() {
     in_ended = false;
     out[0] = 0; // no byte of out is read before it is written
     out_len = 0;
+    out_written = false;
     word = Token{};
     word_at = NOT_KEPT;
     std::fill(std::begin(p), std::end(p), 0);

@@ -37,7 +37,7 @@ void Reader::restart(Source source) {
     source_ = std::move(source);
     buf_[0] = SENTINEL;
     pos_ = end_ = 0;
-    ended_ = started_ = done_ = last_newline_ = false;
+    ended_ = started_ = done_ = counted_ = last_newline_ = false;
     line_ = 1;
     last_x_ = LastX{};
 }
@@ -111,8 +111,21 @@ Reader::Word Reader::read_word() {
     return word;
 }
 
+// True when the word of `size` bytes whose first bytes are `text` is a command of the machine
+// that runs the programs: where the first count is wanted, the input is then likely a file of
+// programs.
+static bool is_command(const char *text, std::uint64_t size) {
+    static const char commands[][4] = {"DUP", "SWP", "MUL", "DIV", "SUB",
+                                       "ADD", "NUM", "INV", "END"};
+    if (size != 3) return false;
+    for (const char *command : commands)
+        if (std::memcmp(text, command, 3) == 0) return true;
+    return false;
+}
+
 // Throws the fault of `word` where `want` was wanted, for point i of n (from 0); `earlier` is
-// the point whose x a repeated x repeats.
+// the point whose x a repeated x repeats; a file of programs where the first count is wanted is
+// named as likely.
 void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const {
     // What was wanted, by Want: the words before "I of N" and after it (none for a count,
     // which belongs to no point).
@@ -128,6 +141,8 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
     what += ", found " +
             (word.end ? std::string("the end of input") : text::quote(word.text, word.size));
     if (want == Want::NEW_X) what += ", already the x of point " + std::to_string(earlier + 1);
+    if (want == Want::COUNT && !counted_ && !word.end && is_command(word.text, word.size))
+        what += " (is this a file of programs? cases are wanted here)";
     throw BadCase{word.line, what};
 }
 
@@ -217,6 +232,7 @@ bool Reader::next(Case &c) {
     if (done_) return false;
     if (!started_) skip_mark();
     int n = static_cast<int>(read_number<Want::COUNT>(0, 5, 0, 0));
+    counted_ = true;
     if (n == 0) {
         done_ = true;
         return false;

@@ -90,6 +90,7 @@ class Reader {
     bool ended_ = false;        // the source has no more
     bool started_ = false;      // the byte-order mark has been looked for
     bool done_ = false;         // the terminating 0 has been read
+    bool counted_ = false;      // the first count has been read
     bool last_newline_ = false; // the last byte read from the source was a newline
     std::uint64_t line_ = 1;    // input line at pos_
     LastX last_x_;

@@ -58,9 +58,11 @@ struct Session {
 };
 
 // Reports a fault of the program being run: under --keep-going on standard error, after the
-// results before it, and the run goes on; otherwise the run ends there with exit status 1.
+// results before it, and the run goes on; otherwise the run ends there with exit status 1.  A
+// file of cases given as the programs is named as likely.
 void report_fault(Session &s, const machine::Fault &fault, const std::string &where = "") {
-    std::string message = report::fault(s.count, fault, where);
+    std::string message = report::fault(s.count, fault, where) +
+                          report::cases_hint(s.count, fault, s.program.first_line);
     if (!s.options.keep_going) {
         s.io.flush();
         tool::die(message, 1);
@@ -186,15 +188,17 @@ int check_programs(Session &s) {
 // that ends before it is an error.
 void run_one(Session &s, bool (*next)(Session &)) {
     const std::int64_t x = 0;
-    bool more = true;
-    for (s.count = 1; more && s.count < s.options.program; ++s.count) {
+    // The loop stops at the end of the input, with s.count one past the last program read.
+    for (s.count = 1; s.count < s.options.program; ++s.count) {
+        bool more = true;
         try {
             more = s.machine.run_next(&x, 1, s.program, s.outcome);
         } catch (const machine::Fault &) {
             // A program at fault is one program all the same.
         }
+        if (!more) break;
     }
-    if (more && next(s)) return;
+    if (s.count == s.options.program && next(s)) return;
     const std::uint64_t held = s.count - 1;
     s.io.flush();
     tool::die("no program " + std::to_string(s.options.program) + ": the input holds " +

@@ -163,7 +163,8 @@ bool parse_integer(std::string_view text, std::int64_t &value) {
 constexpr std::uint64_t MOST_X = 1 << 20;
 
 // Appends the X that one argument names: a signed 64-bit integer, or a range FIRST..LAST of
-// them, in order.  A bad one is a usage error that names it.
+// them, in order.  A bad one, or one that takes the X past MOST_X, is a usage error that names
+// it.
 void add_x(const char *arg, std::vector<std::int64_t> &xs) {
     const std::string_view text(arg);
     std::int64_t first = 0, last = 0;
@@ -173,6 +174,9 @@ void add_x(const char *arg, std::vector<std::int64_t> &xs) {
             usage_error("invalid X " + quoted(arg) +
                         " (a signed 64-bit decimal integer, or a range of them such as 0..10; "
                         "programs are read from standard input: stackvm X... < FILE)");
+        if (xs.size() >= MOST_X)
+            usage_error("X " + quoted(arg) + " takes the X past " + std::to_string(MOST_X) +
+                        ", the most a run takes");
         xs.push_back(first);
         return;
     }

@@ -196,6 +196,41 @@ std::string at_x(std::int64_t x) {
     return "at x = " + std::to_string(x) + ": ";
 }
 
+std::string cases_hint(std::uint64_t count, const machine::Fault &fault, std::uint64_t first_line) {
+    static const char unknown[] = "unknown command \"";
+    const std::string &text = fault.text;
+    if (count != 1 || fault.line != first_line || text.compare(0, sizeof unknown - 1, unknown) != 0)
+        return "";
+    // The line as the reason quotes it, up to its closing quote (a long line is cut to its
+    // first bytes), with the white space that the quote escapes as \xHH made spaces again.
+    std::string line;
+    for (std::size_t i = sizeof unknown - 1; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] != '\\') {
+            line += text[i];
+        } else if (text.compare(i + 1, 3, "x09") == 0 || text.compare(i + 1, 3, "x0d") == 0) {
+            line += ' ';
+            i += 3;
+        } else {
+            return "";
+        }
+    }
+    // One word at least, and each an optional sign and digits.
+    bool words = false;
+    for (std::size_t at = 0; at < line.size();) {
+        if (line[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        const std::size_t digits = at + (line[at] == '-' || line[at] == '+');
+        if (digits == end || line.find_first_not_of("0123456789", digits) < end) return "";
+        words = true;
+        at = end;
+    }
+    if (!words) return "";
+    return " (is this a file of cases? stackvm reads programs on standard input)";
+}
+
 // ---- Checking ----
 
 std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed) {

@@ -56,6 +56,12 @@ std::string fault(std::uint64_t count, const machine::Fault &fault, const std::s
 // "at x = X: ", where a fault of a run happened.
 std::string at_x(std::int64_t x);
 
+// The hint that follows the fault of program `count` when it is an unknown command at
+// `first_line`, the program's first command line, and that line is a number or a line of
+// numbers: program 1 so begun is most likely the start of a file of cases, given where
+// programs are read.  Empty for any other fault.
+std::string cases_hint(std::uint64_t count, const machine::Fault &fault, std::uint64_t first_line);
+
 // ---- Checking ----
 
 // A point of a case, or an X beside them, where a program is wrong: it faulted there (`fault`

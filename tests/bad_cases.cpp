@@ -13,6 +13,7 @@ std::string value_wanted(int i, int n) {
            " (a signed 32-bit integer)";
 }
 const std::string million_ones(1000000, '1');
+const std::string programs_hint = " (is this a file of programs? cases are wanted here)";
 
 } // namespace
 
@@ -54,6 +55,16 @@ const std::vector<BadInput> &bad_inputs() {
         BadInput{"EndsBeforeTheTerminator", "1 0 7\n1 1 1\n\n", "1 0 7\n1 1 1\n", 3,
                  count_wanted + ", found the end of input"},
         BadInput{"EmptyInput", "", "", 1, count_wanted + ", found the end of input"},
+        // A command of the machine where the first count is wanted: a file of programs, which
+        // the message names; anywhere else a command is only a word that is not a number.
+        BadInput{"Programs", "DUP\nNUM 3\nSUB\nEND\n\n", "", 1,
+                 count_wanted + ", found \"DUP\"" + programs_hint},
+        BadInput{"ProgramsAfterMarkAndEmptyLines",
+                 "\xEF\xBB\xBF"
+                 "\r\n\r\nNUM 3\r\nEND\r\n",
+                 "", 3, count_wanted + ", found \"NUM\"" + programs_hint},
+        BadInput{"ProgramAfterACase", "1 0 7\nEND\n", "1 0 7\n", 2,
+                 count_wanted + ", found \"END\""},
         BadInput{"ByteOrderMarkAfterTheStart",
                  "1 0 7\n\xEF\xBB\xBF"
                  "1 0 7\n0\n",

@@ -313,6 +313,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "stackvm: range '-9223372036854775808'... (41 bytes) takes the X past "
                      "1048576, the most a run takes\n" +
                          try_help},
+        // A single X past the most is refused as a range past it is.
+        ArgumentCase{"SingleXPastTheMost",
+                     {"0..1048575", "7"},
+                     2,
+                     "",
+                     "stackvm: X '7' takes the X past 1048576, the most a run takes\n" + try_help},
         ArgumentCase{"RangeBeyond32Bits",
                      {"--bits=32", "2147483646..2147483648"},
                      2,

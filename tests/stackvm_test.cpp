@@ -111,6 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-2..0", "5", "7..8", "3..3"},
                 "DUP\nMUL\nEND\n",
                 "4 1 0 25 49 64 9\n"},
+        // 1,048,576 X in all, the most a run takes.
+        RunCase{"MostXARunTakes",
+                {"0..1048574", "-3"},
+                "DUP\nSUB\nEND\n",
+                [] {
+                    std::string zeros;
+                    for (int i = 0; i < 1048575; ++i) zeros += "0 ";
+                    return zeros + "0\n";
+                }()},
         RunCase{"RangesAtTheEdgesOfTheWord",
                 {"9223372036854775806..9223372036854775807",
                  "-9223372036854775808..-9223372036854775807"},
@@ -240,6 +249,8 @@ TEST_P(Faults, NameProgramLineAndReasonAndKeepTheResultsBefore) {
 }
 
 const std::string ok = "DUP\nADD\nEND\n\n"; // a program that doubles x
+const std::string cases_hint =
+    " (is this a file of cases? stackvm reads programs on standard input)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Faults,
@@ -259,11 +270,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "\n",
                   "",
                   "no program 1: the input holds no program"},
+        // However far past the end K is, the count is of the programs the input holds, a
+        // faulty one among them.
+        FaultCase{"ProgramFarPastTheEnd",
+                  {"-p", "5", "1"},
+                  ok + "DUP\nNOP\nEND\n\n" + ok,
+                  "",
+                  "no program 5: the input holds only 3 programs"},
+        FaultCase{"ProgramPastTheOnlyOne",
+                  {"-p", "3", "1"},
+                  ok,
+                  "",
+                  "no program 3: the input holds only 1 program"},
+        FaultCase{"ProgramPastAnEmptyInput",
+                  {"-p", "2", "1"},
+                  "",
+                  "",
+                  "no program 2: the input holds no program"},
         FaultCase{"ProgramPickedFaults",
                   {"-p", "2", "0", "2"},
                   ok + "DUP\nDIV\nEND\n",
                   "",
                   "program 2, line 6: at x = 0: 0 DIV 0 is a division by zero"},
+        // A number, or a line of numbers, as the first line of the first program: a file of
+        // cases, which the message names; anywhere else only an unknown command.
+        FaultCase{"Cases",
+                  {"0"},
+                  "2\n1 5\n3 -7\n0\n",
+                  "",
+                  "program 1, line 1: unknown command \"2\"" + cases_hint},
+        FaultCase{"CasesAfterEmptyLines",
+                  {"0"},
+                  "\n\n2\t1 5 3 -7\r\n0\r\n",
+                  "",
+                  "program 1, line 3: unknown command \"2\\x091 5 3 -7\"" + cases_hint},
+        FaultCase{"NumberOnTheSecondLine",
+                  {"0"},
+                  "DUP\n2\nEND\n",
+                  "",
+                  "program 1, line 2: unknown command \"2\""},
+        FaultCase{"NumberFirstInTheSecondProgram",
+                  {"2"},
+                  ok + "2\nEND\n",
+                  "4\n",
+                  "program 2, line 5: unknown command \"2\""},
+        FaultCase{"NumbersAndAWord",
+                  {"0"},
+                  "2 1 x\nEND\n",
+                  "",
+                  "program 1, line 1: unknown command \"2 1 x\""},
         FaultCase{
             "LowerCase", {"2"}, "dup\nEND\n", "", "program 1, line 1: unknown command \"dup\""},
         FaultCase{"TrailingBlank",
