@@ -212,8 +212,10 @@
   }
 
   // Runs the program at the range's x (stackvm -k: '?' where it faults) and shows the table and
-  // the plot.  A row whose value is not the exact one is marked; the column of truncated values
-  // shows what the form horner promises there.
+  // the plot.  The column of truncated values shows what the form horner promises there.  A row
+  // is marked where the program's value is not the one its form is held to: the exact value for
+  // the default form, which shows how far its truncated terms stray between the points, and the
+  // truncated one for the form horner, which misses it only where a value overflowed.
   async function values() {
     const from = whole('range-from', 'The first x');
     const to = whole('range-to', 'The last x');
@@ -241,7 +243,9 @@
         cell.textContent = text;
         row.append(cell);
       });
-      if (v.got !== null && (v.exact[1] !== 1n || v.exact[0] !== v.got)) row.className = 'off';
+      const astray = form() === 'horner' ? v.got !== truncated(v.exact)
+        : v.exact[1] !== 1n || v.exact[0] !== v.got;
+      if (v.got !== null && astray) row.className = 'off';
       return row;
     });
     $('values').tBodies[0].replaceChildren(...rows);

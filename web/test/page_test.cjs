@@ -133,6 +133,13 @@ const cases = [
         expect(lines >= 19 && lines <= 24, `${name}: ${lines} command lines, 19 to 24`);
         const truncated = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[3].textContent));
         expect(JSON.stringify(got) === JSON.stringify(truncated), `${name}: the values ${got} are the exact ones truncated ${truncated}`);
+        // A row is marked only where the program misses what its form promises.
+        const marked = await tab.$$eval('#values tbody tr.off', (rows) => rows.length);
+        expect(marked === 0, `${name}: ${marked} rows marked where the form horner keeps its promise`);
+      } else if (c[form]) {
+        // The default form's rows stray from the exact value between the points, and are marked.
+        const marked = await tab.$$eval('#values tbody tr.off', (rows) => rows.map((r) => r.cells[0].textContent));
+        expect(marked.join(' ') === '1 2 4 5 6', `${name}: the rows marked are ${marked}`);
       }
       const marks = await tab.$$eval('#plot circle.value', (m) => m.map((e) => e.getAttribute('data-y')));
       expect(JSON.stringify(marks) === JSON.stringify(want), `${name}: a mark for each value`);
