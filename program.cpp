@@ -281,7 +281,9 @@ static char *put_quoted(char *o, const char *text, std::uint64_t size, char mark
 }
 
 // True when `token` is a command of the machine that runs the programs: where the first count
-// is wanted, the input is then likely a file of programs.
+// is wanted, the input is then likely a file of programs.  This file stands alone, so it lists
+// the names of the machine's table (stackvm/machine.hpp) again; the reader of --check takes them
+// from the table.
 static bool is_command(const Token &token) {
     static const char commands[][4] = {"DUP", "SWP", "MUL", "DIV", "SUB",
                                        "ADD", "NUM", "INV", "END"};
@@ -682,7 +684,8 @@ constexpr int SETS = 462;
 static Weights weights[SETS];
 static std::int16_t row_of[1 << 11];
 
-// Fills weights[] and row_of[].
+// Fills weights[] and row_of[].  stackvm --check makes the same table, by the compiler, in
+// stackvm/polynomial.cpp; this file stands alone, and makes its own.
 static void make_weights() {
     int rows = 0;
     for (int set = 0; set < 1 << 11; ++set) {

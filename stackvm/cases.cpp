@@ -6,6 +6,7 @@
 // tests/bad_cases.cpp holds the two equal, row by row; a change here goes there too.
 #include "cases.hpp"
 
+#include "machine.hpp"
 #include "text.hpp"
 
 #include <algorithm>
@@ -112,14 +113,12 @@ Reader::Word Reader::read_word() {
 }
 
 // True when the word of `size` bytes whose first bytes are `text` is a command of the machine
-// that runs the programs: where the first count is wanted, the input is then likely a file of
-// programs.
+// that runs the programs, as its table names them: where the first count is wanted, the input is
+// then likely a file of programs.  stackpoly, which stands alone, lists the names itself.
 static bool is_command(const char *text, std::uint64_t size) {
-    static const char commands[][4] = {"DUP", "SWP", "MUL", "DIV", "SUB",
-                                       "ADD", "NUM", "INV", "END"};
-    if (size != 3) return false;
-    for (const char *command : commands)
-        if (std::memcmp(text, command, 3) == 0) return true;
+    for (const machine::Command &command : machine::commands)
+        if (size == std::strlen(command.name) && std::memcmp(text, command.name, size) == 0)
+            return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 // The polynomial of a case in integers, from a table made by the compiler for every set of five
-// x from 0 to 10.
+// x from 0 to 10.  stackpoly --form horner makes the same table at start-up in program.cpp,
+// which stands alone.
 #include "polynomial.hpp"
 
 namespace polynomial {
