@@ -11,11 +11,12 @@ trap 'rm -f "$object"' EXIT
 "$cxx" -std=c++17 -O0 -c -o "$object" "$program"
 
 # Objects in the sections a run writes (.bss and .data, and their thread-local forms, but not
-# .data.rel.ro), but for the C++ library's own.
+# .data.rel.ro), but for the C++ library's own and the compiler's: clang keeps the address of the
+# personality routine of exceptions in DW.ref.__gxx_personality_v0, which is no variable of ours.
 variables=$(nm -C -f sysv "$object" | awk -F'|' '
   $4 ~ /OBJECT/ && $7 ~ /^\.t?(bss|data)/ && $7 !~ /^\.data\.rel\.ro/ {
     sub(/ +$/, "", $1)
-    if ($1 !~ /^std::/) print $1
+    if ($1 !~ /^std::/ && $1 !~ /^DW\.ref\./) print $1
   }')
 if [ -z "$variables" ]; then
   echo "no variable found among the symbols of $program" >&2
