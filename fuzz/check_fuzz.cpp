@@ -97,7 +97,7 @@ Report check_stream(const std::string &programs, const std::string &cases, std::
     Report report;
     check::Checker checker(
         machine, reader, [&report](const std::string &line) { report.lines.push_back(line); },
-        limit, "'cases'");
+        limit);
     if (!xs.empty()) checker.also_at(xs, again);
     report.tally = checker.run();
     return report;
@@ -196,18 +196,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  "programs and cases paired");
     fuzz::expect(tally.all_right() == pair_up, "all right exactly when the streams pair up");
 
+    // Each line in the stream's order.  The programs are paired with the cases `shift` later,
+    // as the runs of lone ones so far shift them; a run named where the streams slipped apart
+    // makes the pair after it right, or the pair after that.
+    auto fits = [&](std::uint64_t program, std::uint64_t c) {
+        return program >= 1 && program <= programs.size() && c >= 1 && c <= cases.size() &&
+               programs[program - 1].end && programs[program - 1].line == cases[c - 1];
+    };
     std::uint64_t lone_cases = 0, lone_programs = 0, wrong = 0;
-    bool astray = false;
+    std::int64_t shift = 0;
     for (const std::string &line : report.lines) {
+        const bool left = line.find(" left for ") != std::string::npos;
         if (line.find(": no program") != std::string::npos) {
-            lone_cases += lone_count(line);
+            const std::uint64_t first = std::stoull(line.substr(line.find(' ') + 1));
+            const std::uint64_t count = lone_count(line);
+            lone_cases += count;
+            const std::uint64_t next = first - static_cast<std::uint64_t>(shift);
+            fuzz::expect(left || fits(next, first + count) || fits(next + 1, first + count + 1),
+                         "a slip that makes no pair right: " + line);
+            shift += static_cast<std::int64_t>(count);
         } else if (line.find(": no case") != std::string::npos) {
-            lone_programs += lone_count(line);
+            const std::uint64_t first = std::stoull(line.substr(line.find(' ') + 1));
+            const std::uint64_t count = lone_count(line);
+            lone_programs += count;
+            const std::uint64_t next = first + static_cast<std::uint64_t>(shift);
+            fuzz::expect(left || fits(first + count, next) || fits(first + count + 1, next + 1),
+                         "a slip that makes no pair right: " + line);
+            shift -= static_cast<std::int64_t>(count);
         } else if (line.find("fit each other's cases") != std::string::npos) {
             wrong += 2;
-        } else if (line.find("do not come back into step") != std::string::npos ||
-                   starts(line, "the programs do not fit")) {
-            astray = true;
         } else {
             fuzz::expect(starts(line, "program "), "a line of no kind: " + line);
             ++wrong;
@@ -216,8 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::expect(lone_cases == tally.lone_cases, "cases without a program, counted and written");
     fuzz::expect(lone_programs == tally.lone_programs,
                  "programs without a case, counted and written");
-    fuzz::expect(astray ? wrong <= tally.wrong : wrong == tally.wrong,
-                 "wrong programs, counted and written");
+    fuzz::expect(wrong == tally.wrong, "wrong programs, counted and written");
 
     // A limit writes fewer findings, and one more line, but counts the same.
     const std::uint64_t limit = 1 + data[0] % 5;
@@ -263,8 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::expect(same == report.lines.size(),
                  "a line of the report at the points is not found at X: " +
                      (same < report.lines.size() ? report.lines[same] : std::string()));
-    fuzz::expect(astray ? only_at_x <= x_tally.wrong_at_x : only_at_x == x_tally.wrong_at_x,
-                 "programs wrong only at X, counted and written");
+    fuzz::expect(only_at_x == x_tally.wrong_at_x, "programs wrong only at X, counted and written");
     if (pair_up) {
         // Each bent program with an X beside its points is wrong there, and only those.
         std::uint64_t bent = 0;

@@ -46,9 +46,8 @@ int count(unsigned set) {
 } // namespace
 
 Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write,
-                 std::uint64_t limit, std::string cases_name)
-    : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit),
-      cases_name_(std::move(cases_name)) {}
+                 std::uint64_t limit)
+    : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit) {}
 
 void Checker::also_at(const std::vector<std::int64_t> &xs, machine::Machine &again) {
     // Each X once, where it first stands: sorted with their places, the first of each kept.
@@ -319,17 +318,17 @@ bool Checker::fast_step() {
     ++tally_.programs;
     if (!again_ && outcome_.faulted == 0 &&
         std::equal(points.y.begin(), points.y.end(), outcome_.results.begin())) {
-        ++right_;
+        fits_ = fits_ || zero_set(points) == 0;
         return true;
     }
     if (again_ && right_at_points(points)) {
-        ++right_;
+        fits_ = fits_ || zero_set(points) == 0;
         missed_.clear();
         miss_beside(points, outcome_, xs + 5, 5, n - 5);
         if (!missed_.empty()) {
             ++tally_.wrong;
             ++tally_.wrong_at_x;
-            if (!astray_) finding(report::wrong_program(tally_.programs, missed_));
+            if (shown()) write_(report::wrong_program(tally_.programs, missed_));
         }
         return true;
     }
@@ -349,21 +348,25 @@ bool Checker::fast_step() {
     return false;
 }
 
-// Writes a finding, or counts it past the limit.
-void Checker::finding(const std::string &line) {
+// True when the next finding is written; otherwise counts it past the limit, so that its line
+// is not made.
+bool Checker::shown() {
     if (limit_ != 0 && shown_ == limit_) {
         ++hidden_;
-        return;
+        return false;
     }
     ++shown_;
-    write_(line);
+    return true;
+}
+
+// Writes a finding, or counts it past the limit.
+void Checker::finding(const std::string &line) {
+    if (shown()) write_(line);
 }
 
 // Counts a program paired with a case as right or wrong, and writes what is wrong with it: the
 // fault of its text, or in one line each point where it faults or gives another value than the
-// case's y, then each X where it is wrong.  Out of step, a wrong program is counted, not
-// written.  The tenth wrong program from the first with none right at its points names the file
-// of cases as the wrong one.
+// case's y, then each X where it is wrong.
 void Checker::report_pair(const Seen &seen, const Given &given) {
     const bool at_points = right(seen, given.points);
     missed_.clear();
@@ -377,24 +380,25 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
     }
     if (again_ && !seen.faulty) run_beside(seen, given.points);
     if (at_points) {
-        ++right_;
+        fits_ = fits_ || zero_set(given.points) == 0;
         if (missed_.empty()) return;
         ++tally_.wrong_at_x;
     }
     ++tally_.wrong;
-    if (!astray_) {
-        if (seen.faulty && seen.fault.text == machine::EMPTY_LINE) {
-            finding(report::end_missing(seen.number, seen.fault.line));
-        } else if (seen.faulty) {
-            finding(report::fault(seen.number, seen.fault));
-        } else {
-            finding(report::wrong_program(seen.number, missed_));
-        }
+    if (!shown()) {
+    } else if (seen.faulty && seen.fault.text == machine::EMPTY_LINE) {
+        write_(report::end_missing(seen.number, seen.fault.line));
+    } else if (seen.faulty) {
+        write_(report::fault(seen.number, seen.fault));
+    } else {
+        write_(report::wrong_program(seen.number, missed_));
     }
-    if (right_ == 0 && !slipped_ && ++first_wrong_ == plan::NEAR && !hinted_) {
-        hinted_ = true;
-        write_(report::wrong_file(cases_name_));
-    }
+    // A program too large for the word: a NUM it cannot hold, or arithmetic that overflows.
+    bool overflows =
+        seen.faulty && seen.fault.text.find(machine::TOO_LARGE_LITERAL) != std::string::npos;
+    for (const report::Miss &miss : missed_)
+        overflows = overflows || miss.fault->trouble == machine::Trouble::TOO_LARGE;
+    overflowing_ += overflows;
 }
 
 // What the checker has read ahead, as the planner sees it.
@@ -410,6 +414,20 @@ class Checker::Ahead : public plan::View {
     }
     int misses(std::size_t a, std::size_t b) const override {
         return Checker::misses(c_.programs_[a], c_.cases_[b].points);
+    }
+    bool alike_cases(std::size_t b, std::size_t c) const override {
+        const cases::Case &one = c_.cases_[b].points, &other = c_.cases_[c].points;
+        return one.x == other.x && one.y == other.y;
+    }
+    bool alike_programs(std::size_t a, std::size_t c) const override {
+        const Seen &one = c_.programs_[a], &other = c_.programs_[c];
+        if (one.faulty || other.faulty || one.known != other.known) return false;
+        for (std::size_t x = 0; x < 11; ++x) {
+            if (!(one.known >> x & 1)) continue;
+            if ((one.at[x].line != 0) != (other.at[x].line != 0)) return false;
+            if (one.at[x].line == 0 && one.result[x] != other.result[x]) return false;
+        }
+        return true;
     }
     void cases_near(std::size_t a, std::vector<std::size_t> &out) const override {
         const Seen &seen = c_.programs_[a];
@@ -454,72 +472,54 @@ class Checker::Ahead : public plan::View {
     const Checker &c_;
 };
 
-// The head program is wrong for the head case.  Asks the planner how the programs and cases
-// read ahead align, NEAR of each first and, with nothing in step in sight, FAR; reports its
-// steps, and leaves the queues where they end.  With nothing in sight, and no right pair in
-// step near, the programs are out of step: one line says so (or, before any program was
-// right, that the file of cases is not theirs), and the wrong programs after it are counted,
-// not written, until the streams come back into step.
+// The head program is wrong for the head case.  Asks the planner what the programs and cases
+// read ahead say of it, reading further ahead as far as it asks, reports the steps it returns,
+// and leaves the queues where they end.
 void Checker::realign() {
-    // Enough ahead to see a run of NEAR right pairs after a slip of up to 2 NEAR.
     fill(3 * plan::NEAR);
     Ahead ahead(*this);
-    // Out of step, a place must stay in step longer to be believed.
-    const std::size_t evidence = astray_ ? plan::NEAR : 2;
-    plan::Plan plan = plan::realign(ahead, evidence);
-    if (plan.end == plan::End::LOST && ((!programs_ended_ && programs_.size() < plan::FAR) ||
-                                        (!cases_ended_ && cases_.size() < plan::FAR))) {
-        fill(plan::FAR);
-        plan = plan::realign(ahead, evidence);
+    plan::Plan plan = plan::realign(ahead);
+    while (plan.steps.empty()) {
+        const std::size_t programs = programs_.size(), cases = cases_.size();
+        fill(std::min(plan.wants, plan::LOOK));
+        // Before a case at fault nothing more can be read: the head is judged where it is.
+        plan = programs_.size() == programs && cases_.size() == cases ? plan::in_place(ahead)
+                                                                      : plan::realign(ahead);
     }
-    // Out of step needs a full window to judge by: near the end of a stream, or before a case
-    // at fault, the programs are paired as they come.
-    // A right pair met by chance (alike cases) does not count: two must be.
-    std::size_t right_near = 0;
-    for (std::size_t i = 1; plan.end == plan::End::LOST && !astray_ &&
-                            i < std::min({plan::NEAR, programs_.size(), cases_.size()});
-         ++i)
-        right_near += right(programs_[i], cases_[i].points);
-    bool in_step_near =
-        programs_.size() < plan::NEAR || cases_.size() < plan::NEAR || right_near >= 2;
     std::size_t a = 0, b = 0;
     for (const plan::Step &step : plan.steps) {
         switch (step.kind) {
         case plan::Kind::PAIR: report_pair(programs_[a++], cases_[b++]); break;
         case plan::Kind::SWAP:
             tally_.wrong += 2;
-            slipped_ = true;
+            ++tally_.swaps;
             finding(report::swapped(programs_[a].number));
             a += 2, b += 2;
             break;
         case plan::Kind::LONE_PROGRAMS:
             tally_.lone_programs += step.count;
-            slipped_ = slipped_ || plan.end == plan::End::STEP;
+            note_runs(tally_.program_runs);
             finding(
                 report::lone_programs(programs_[a].number, programs_[a + step.count - 1].number));
             a += step.count;
             break;
         case plan::Kind::LONE_CASES:
             tally_.lone_cases += step.count;
-            slipped_ = slipped_ || plan.end == plan::End::STEP;
+            note_runs(tally_.case_runs);
             finding(report::lone_cases(cases_[b].number, cases_[b + step.count - 1].number));
             b += step.count;
             break;
         }
     }
-    if (plan.end == plan::End::STEP) astray_ = false;
-    if (plan.end == plan::End::LOST && !astray_ && !in_step_near) {
-        astray_ = true;
-        if (right_ < 2 && !hinted_) {
-            hinted_ = true;
-            write_(report::wrong_file(cases_name_));
-        } else {
-            finding(report::out_of_step(programs_[a - 1].number, plan::FAR - plan::NEAR));
-        }
-    }
     programs_.erase(programs_.begin(), programs_.begin() + static_cast<std::ptrdiff_t>(a));
     cases_.erase(cases_.begin(), cases_.begin() + static_cast<std::ptrdiff_t>(b));
     drop_reported();
+}
+
+// Counts a run of lone programs or cases where the streams slipped apart, before the head
+// program: the first run is named after the program before it.
+void Checker::note_runs(Runs &runs) {
+    if (runs.count++ == 0) runs.after = programs_.front().number - 1;
 }
 
 // Reports in one line the programs left after the last case, or the cases left after the last
@@ -532,6 +532,7 @@ void Checker::report_left() {
         if (bad_) throw *bad_;
         if (cases_read_ < first) return;
         tally_.lone_cases += cases_read_ - first + 1;
+        tally_.cases_left = true;
         finding(report::cases_left(first, cases_read_));
         return;
     }
@@ -547,6 +548,7 @@ void Checker::report_left() {
         ++tally_.programs;
     }
     tally_.lone_programs += tally_.programs - first + 1;
+    tally_.programs_left = true;
     finding(report::programs_left(first, tally_.programs));
 }
 
@@ -570,14 +572,6 @@ Tally Checker::run() {
             break;
         }
         if (right(programs_.front(), cases_.front().points)) {
-            // Out of step, NEAR right pairs in a row bring the streams back into step.
-            if (astray_) {
-                std::size_t run = 1;
-                while (run < plan::NEAR && run < programs_.size() && run < cases_.size() &&
-                       right(programs_[run], cases_[run].points))
-                    ++run;
-                astray_ = run < plan::NEAR;
-            }
             report_pair(programs_.front(), cases_.front());
             programs_.pop_front();
             cases_.pop_front();
@@ -586,8 +580,12 @@ Tally Checker::run() {
         }
         realign();
     }
-    if (!hinted_ && right_ == 0 && first_wrong_ >= 2 && first_wrong_ == tally_.programs)
-        write_(report::wrong_file(cases_name_));
+    // No program fits its case (but by chance, the case's y all 0), nor one near it (a slip or a
+    // swap would have been found through it): the programs come from another file of cases, are
+    // all wrong, or need wider words.
+    if (!fits_ && tally_.swaps == 0 && tally_.case_runs.count == 0 &&
+        tally_.program_runs.count == 0 && tally_.wrong >= 2)
+        tally_.hint = 2 * overflowing_ >= tally_.wrong ? Hint::OVERFLOW : Hint::NOTHING_FITS;
     if (hidden_ > 0) write_(report::not_shown(hidden_));
     return tally_;
 }

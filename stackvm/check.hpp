@@ -1,10 +1,12 @@
 // Checking a stream of programs against the cases they were made from, for `stackvm --check`:
 // the K-th program goes with the K-th case, runs at the case's five points, and must give each
 // point's y; with X given, it runs at them too and must give there the exact value of the
-// case's polynomial truncated toward zero.  When programs and cases slip apart (a program or a
-// case lost or added), the checker finds the slip (the planner in plan.hpp chooses it), names
-// it, and pairs the programs after it with their own cases again: which program pairs with
-// which case is judged at the points alone.
+// case's polynomial truncated toward zero.  A program wrong for the case at its place is
+// written as wrong there.  When programs and cases slip apart (a program or a case lost or
+// added) and the programs after it fit the cases shifted by it, the checker finds the slip (the
+// planner in plan.hpp weighs it against position), names it, and pairs the programs after it
+// with their own cases again: which program pairs with which case is judged at the points
+// alone.
 #pragma once
 
 #include "cases.hpp"
@@ -28,10 +30,8 @@ class Checker {
     // Takes each line of the report, without its newline.
     using Writer = std::function<void(const std::string &line)>;
 
-    // `limit`: the findings written, 0 for all; `cases_name`: the file of cases as the report
-    // names it.
-    Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit,
-            std::string cases_name);
+    // `limit`: the findings written, 0 for all.
+    Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit);
 
     // Checks each program at `xs` too, each X once (|X| up to polynomial::LARGEST_X), beside the
     // points of its case (an X that is one of them is that point): there a division may leave a
@@ -42,8 +42,9 @@ class Checker {
 
     // Checks every program, writing a line for each finding: a wrong program, a fault of a
     // program's text, a run of programs or cases left without their pair, two programs that fit
-    // each other's cases; up to the limit, then one line that counts those not written.  Throws
-    // cases::BadCase for cases that break the format, after the lines of everything before it.
+    // each other's cases; up to the limit, then one line that counts those not written.  The
+    // tally tells the summary what kind of damage was seen.  Throws cases::BadCase for cases
+    // that break the format, after the lines of everything before it.
     Tally run();
 
   private:
@@ -86,6 +87,8 @@ class Checker {
     void add_keys(const Seen &seen);
     void drop_reported();
     void realign();
+    void note_runs(Runs &runs);
+    bool shown();
     void finding(const std::string &line);
     void report_pair(const Seen &seen, const Given &given);
     std::size_t beside(const cases::Case &points, std::int64_t *out) const;
@@ -100,7 +103,6 @@ class Checker {
     cases::Reader &reader_;
     Writer write_;
     std::uint64_t limit_;
-    std::string cases_name_;
     machine::Program program_;
     machine::Outcome outcome_;
     std::vector<std::int64_t> xs_;      // the X, each once, in the order given
@@ -117,17 +119,17 @@ class Checker {
     std::uint64_t cases_read_ = 0;
     // The cases and programs read ahead by the points they hold: a key of an x and its value
     // (see key() in check.cpp) to the case's or program's number.  Entries of those already
-    // reported stay until the index is made again.
-    Index case_index_{12}, program_index_{15};
+    // reported stay until the index is made again.  Each holds twice what plan::LOOK reads
+    // ahead, a program under up to eleven keys.
+    Index case_index_{13}, program_index_{16};
     std::deque<Numbered> zero_cases_;    // cases read ahead whose y are all 0, with their x
     std::deque<Numbered> zero_programs_; // programs read ahead, with the x where they give 0
     std::uint64_t shown_ = 0;            // findings written
     std::uint64_t hidden_ = 0;           // findings past the limit
-    std::uint64_t right_ = 0;            // programs right at their case's points
-    bool slipped_ = false;               // a slip or a swap was found: the file fits
-    std::uint64_t first_wrong_ = 0;      // programs wrong from the first, before any right
-    bool hinted_ = false; // the line that names the file as the wrong one was written
-    bool astray_ = false; // out of step, with no place in sight: wrong programs are not written
+    // A program was right at the points of its case, one whose y are not all 0 (a program of
+    // such a case is right for many others by chance).
+    bool fits_ = false;
+    std::uint64_t overflowing_ = 0; // wrong programs that overflow the word
     Tally tally_;
 };
 

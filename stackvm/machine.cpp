@@ -281,7 +281,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
         reason =
             "malformed NUM operand " + text + " (a decimal number without sign or leading zeros)";
     else
-        reason = "NUM operand " + text + " does not fit in " + word_name(rules_.bits);
+        reason = "NUM operand " + text + TOO_LARGE_LITERAL + word_name(rules_.bits);
     throw Fault{line, reason};
 }
 

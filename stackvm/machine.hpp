@@ -155,6 +155,10 @@ struct Fault {
 // ends: under --check, its END was likely lost.
 inline constexpr char EMPTY_LINE[] = "an empty line inside a program";
 
+// What the reason of a NUM whose operand does not fit the word says after the operand: under
+// --check, programs that need wider words.
+inline constexpr char TOO_LARGE_LITERAL[] = " does not fit in ";
+
 // A program the reader has checked: every command finds the values it needs on the stack, and
 // END finds exactly one.  None of that depends on x: a program has no branches.
 struct Program {

@@ -165,7 +165,7 @@ int check_programs(Session &s) {
             s.io.put(line);
             s.io.put("\n", 1);
         },
-        s.options.max_findings, file_name(s.options.check, '\''));
+        s.options.max_findings);
     // With X, a second machine runs the programs read ahead again at them.
     std::optional<machine::Machine> again;
     if (!s.options.xs.empty()) {
@@ -175,7 +175,8 @@ int check_programs(Session &s) {
     try {
         check::Tally tally = checker.run();
         if (tally.all_right()) return 0;
-        s.io.put(report::summary(tally) + "\n");
+        s.io.put(report::summary(tally, file_name(s.options.check, '\''), s.options.rules.bits) +
+                 "\n");
         return 1;
     } catch (const cases::BadCase &bad) {
         s.io.flush();

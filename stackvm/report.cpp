@@ -276,33 +276,53 @@ std::string programs_left(std::uint64_t first, std::uint64_t last) {
     return range("program", first, last, ": no case left for it", ": no cases left for them");
 }
 
-std::string out_of_step(std::uint64_t program, std::size_t reach) {
-    return "program " + std::to_string(program) +
-           ": the programs and cases do not come back into step within " + std::to_string(reach) +
-           "; wrong programs are counted, not shown, until they do";
-}
-
-std::string wrong_file(const std::string &name) {
-    return "the programs do not fit the cases of " + name + ": is it the file they were made from?";
-}
-
 std::string not_shown(std::uint64_t hidden) {
     return count_of(hidden, "more finding") + " not shown (--max-findings 0 shows all)";
 }
 
-std::string summary(const check::Tally &tally) {
-    std::string line =
-        std::to_string(tally.wrong) + " of " + count_of(tally.programs, "program") + " wrong";
+namespace {
+
+// Where the runs of lone cases or programs stand: after the program before the one run, at the
+// end, or in how many places.
+std::string where(const check::Runs &runs, bool left) {
+    if (runs.count + left > 1) return " in " + std::to_string(runs.count + left) + " places";
+    if (left) return " at the end";
+    if (runs.after == 0) return " before program 1";
+    return " after program " + std::to_string(runs.after);
+}
+
+} // namespace
+
+std::string summary(const check::Tally &tally, const std::string &cases_name, int bits) {
+    std::string line = std::to_string(tally.wrong) + " of " + count_of(tally.programs, "program") +
+                       " wrong in place";
+    if (tally.lone_cases == 0 && tally.lone_programs == 0) line += ", no slip";
+    if (tally.swaps > 0) line += "; " + count_of(tally.swaps, "swapped pair");
     if (tally.lone_cases > 0)
-        line += "; " + count_of(tally.lone_cases, "case") + " without a program";
+        line += "; " + count_of(tally.lone_cases, "case") + " without a program" +
+                where(tally.case_runs, tally.cases_left);
     if (tally.lone_programs > 0)
-        line += "; " + count_of(tally.lone_programs, "program") + " without a case";
+        line += "; " + count_of(tally.lone_programs, "program") + " without a case" +
+                where(tally.program_runs, tally.programs_left);
     if (tally.wrong_at_x > 0)
         line += "; " + std::to_string(tally.wrong_at_x) +
                 " wrong only at X, right at every point " +
                 (tally.wrong_at_x == 1 ? "of its case" : "of their cases") +
                 ": stackpoly's default form promises only its points, and 'stackpoly --form "
                 "horner' writes programs that hold at every x";
+    switch (tally.hint) {
+    case check::Hint::NONE: break;
+    case check::Hint::NOTHING_FITS:
+        line += "; no program fits its case or one near it: they may come from another file "
+                "of cases than " +
+                cases_name + ", or all be wrong";
+        break;
+    case check::Hint::OVERFLOW:
+        line += "; no program fits its case, and most overflow " +
+                std::string(bits == 32 ? "a 32-bit word: they may need 64-bit words (--bits 64)"
+                                       : "even a 64-bit word");
+        break;
+    }
     return line;
 }
 

@@ -96,19 +96,15 @@ std::string lone_programs(std::uint64_t first, std::uint64_t last);
 std::string cases_left(std::uint64_t first, std::uint64_t last);
 std::string programs_left(std::uint64_t first, std::uint64_t last);
 
-// The programs do not come back into step with the cases after program `program`, within
-// `reach` of each other.
-std::string out_of_step(std::uint64_t program, std::size_t reach);
-
-// The first programs fit none of their cases: the file of cases, named `name`, is not theirs.
-std::string wrong_file(const std::string &name);
-
 // The count of findings past the limit, not written.
 std::string not_shown(std::uint64_t hidden);
 
-// The line that ends a report in which anything was wrong, such as
-// "3 of 100000 programs wrong; 1 case without a program", and when programs right at their
-// points were wrong at an X, how many, with what stackpoly's forms promise there.
-std::string summary(const check::Tally &tally);
+// The line that ends a report in which anything was wrong, such as "809 of 1000 programs
+// wrong in place, no slip" or "0 of 997 programs wrong in place; 3 cases without a program after
+// program 41": the wrong programs; the swaps; the lone cases and programs and where they stand;
+// when programs right at their points were wrong at an X, how many, with what stackpoly's
+// forms promise there; and, when no program fits its case, what that may mean for programs
+// checked against the file of cases `cases_name`, in words of `bits` bits.
+std::string summary(const check::Tally &tally, const std::string &cases_name, int bits);
 
 } // namespace report

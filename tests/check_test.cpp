@@ -141,6 +141,16 @@ std::function<std::string(const std::string &)> programs_of_cases(int n) {
     return [n](const std::string &) { return run_stackpoly(numbered_cases(n)).out; };
 }
 
+// The lines of programs first..last of numbered_cases() checked against numbered_cases(n,
+// 1000): each is wrong at its point.
+std::string another_file_lines(int first, int last) {
+    std::string lines;
+    for (int k = first; k <= last; ++k)
+        lines += "program " + std::to_string(k) + ": x = " + std::to_string(k % 11) + ": got " +
+                 std::to_string(k) + ", want " + std::to_string(k + 1000) + "\n";
+    return lines;
+}
+
 // The stream with each odd program made to give one more at every x.
 std::string odd_ones_off(const std::string &stream) {
     std::string out;
@@ -203,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                   two_cases,
                   [](const std::string &p) { return replace_first(p, "NUM 9\nMUL", "NUM 8\nMUL"); },
                   "program 2: x = 4: got 8, want 9\n"
-                  "1 of 2 programs wrong\n",
+                  "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
         // Term 1 is the completion point (0, 0): its value 0 made 3 is wrong at x = 0 alone.
@@ -212,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 4 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 0\nMUL", "NUM 3\nMUL"); },
                   "program 1: x = 0: got 3, want 0\n"
-                  "1 of 1 program wrong\n",
+                  "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"OverflowAtAPointIn32Bits",
@@ -223,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
                   "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
                   "overflows a 32-bit word\n"
-                  "1 of 1 program wrong\n",
+                  "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
         // The one value whose program a 32-bit machine cannot run: its literal does not fit.
@@ -232,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 -2147483648\n1 0 2147483647\n0\n",
                   as_written,
                   "program 1, line 21: NUM operand \"2147483648\" does not fit in a 32-bit word\n"
-                  "1 of 2 programs wrong\n",
+                  "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"TextFaultThenARightProgram",
@@ -240,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                   two_cases,
                   [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nNOP\n"); },
                   "program 1, line 6: unknown command \"NOP\"\n"
-                  "1 of 2 programs wrong\n",
+                  "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"FewerProgramsThanCases",
@@ -248,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 1\n1 0 2\n1 0 3\n0\n",
                   [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5); },
                   "cases 2 to 3: no programs left for them\n"
-                  "0 of 1 program wrong; 2 cases without a program\n",
+                  "0 of 1 program wrong in place; 2 cases without a program at the end\n",
                   "",
                   1},
         // Program 2, from line 122, is cut after nine lines: it is paired with case 2, and case
@@ -259,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 40); },
                   "program 2, line 130: the input ends inside the program, before END\n"
                   "case 3: no program left for it\n"
-                  "1 of 2 programs wrong; 1 case without a program\n",
+                  "1 of 2 programs wrong in place; 1 case without a program at the end\n",
                   "",
                   1},
         CheckCase{"MoreProgramsThanCases",
@@ -267,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                   two_cases,
                   [](const std::string &p) { return p + p; },
                   "programs 3 to 4: no cases left for them\n"
-                  "0 of 4 programs wrong; 2 programs without a case\n",
+                  "0 of 4 programs wrong in place; 2 programs without a case at the end\n",
                   "",
                   1},
         // The END of program 2 is lost, its empty line kept: the program ends there, is named
@@ -278,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
             six_cases,
             edit_program(2, [](const std::string &p) { return replace_first(p, "END\n", ""); }),
             "program 2, line 241: END missing before this empty line\n"
-            "1 of 6 programs wrong\n",
+            "1 of 6 programs wrong in place, no slip\n",
             "",
             1},
         CheckCase{"LostProgram",
@@ -286,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                   six_cases,
                   without({3}),
                   "case 3: no program for it\n"
-                  "0 of 5 programs wrong; 1 case without a program\n",
+                  "0 of 5 programs wrong in place; 1 case without a program after program 2\n",
                   "",
                   1},
         // Program 5 again after program 2.
@@ -301,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return out;
                   },
                   "program 3: no case for it\n"
-                  "0 of 7 programs wrong; 1 program without a case\n",
+                  "0 of 7 programs wrong in place; 1 program without a case after program 2\n",
                   "",
                   1},
         // Case 3 is missing from the file the programs are checked against.
@@ -310,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 11\n1 1 12\n1 3 14\n1 4 15\n1 5 16\n0\n",
                   [](const std::string &) { return run_stackpoly(six_cases).out; },
                   "program 3: no case for it\n"
-                  "0 of 6 programs wrong; 1 program without a case\n",
+                  "0 of 6 programs wrong in place; 1 program without a case after program 2\n",
                   "",
                   1},
         // Two programs swapped are named in one line, count as two wrong programs, and nothing
@@ -320,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   six_cases,
                   swapped(2, 3),
                   "programs 2 and 3 fit each other's cases\n"
-                  "2 of 6 programs wrong\n",
+                  "2 of 6 programs wrong in place, no slip; 1 swapped pair\n",
                   "",
                   1},
         // At the end too: not a case without a program and a program without a case.
@@ -329,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                   six_cases,
                   swapped(5, 6),
                   "programs 5 and 6 fit each other's cases\n"
-                  "2 of 6 programs wrong\n",
+                  "2 of 6 programs wrong in place, no slip; 1 swapped pair\n",
                   "",
                   1},
         // Cases 3 to 5 are alike, so their programs are right for each other: the slip is
@@ -340,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 9\n1 1 5\n1 2 0\n1 2 0\n1 2 0\n0\n",
                   without({2}),
                   "case 2: no program for it\n"
-                  "0 of 4 programs wrong; 1 case without a program\n",
+                  "0 of 4 programs wrong in place; 1 case without a program after program 1\n",
                   "",
                   1},
         // A run of lone cases is one line.
@@ -349,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                   twenty_cases(),
                   without({4, 5, 6, 7, 8, 9, 10, 11}),
                   "cases 4 to 11: no program for them\n"
-                  "0 of 12 programs wrong; 8 cases without a program\n",
+                  "0 of 12 programs wrong in place; 8 cases without a program after program 3\n",
                   "",
                   1},
         // The cases stop at a fault: what follows it is not known, so the programs before it are
@@ -373,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                   numbered_cases(40),
                   without({11, 12, 13, 14, 15, 16, 17, 18, 19}),
                   "cases 11 to 19: no program for them\n"
-                  "0 of 31 programs wrong; 9 cases without a program\n",
+                  "0 of 31 programs wrong in place; 9 cases without a program after program 10\n",
                   "",
                   1},
         CheckCase{"ThreeHundredProgramsLost",
@@ -387,50 +397,49 @@ INSTANTIATE_TEST_SUITE_P(
                       return out;
                   },
                   "cases 11 to 310: no program for them\n"
-                  "0 of 30 programs wrong; 300 cases without a program\n",
+                  "0 of 30 programs wrong in place; 300 cases without a program after program 10\n",
                   "",
                   1},
         // The file lacks cases 11 to 310.
-        CheckCase{"ThreeHundredCasesLost",
-                  {},
-                  [] {
-                      std::string all = numbered_cases(330), kept;
-                      std::size_t at = 0;
-                      for (int k = 1; k <= 330; ++k) {
-                          std::size_t end = all.find('\n', at) + 1;
-                          if (k <= 10 || k > 310) kept += all.substr(at, end - at);
-                          at = end;
-                      }
-                      return kept + "0\n";
-                  }(),
-                  programs_of_cases(330),
-                  "programs 11 to 310: no case for them\n"
-                  "0 of 330 programs wrong; 300 programs without a case\n",
-                  "",
-                  1},
-        // Programs of one case file checked against another: the report says so, early, and
-        // invents no slip; the wrong programs after the first are counted.
+        CheckCase{
+            "ThreeHundredCasesLost",
+            {},
+            [] {
+                std::string all = numbered_cases(330), kept;
+                std::size_t at = 0;
+                for (int k = 1; k <= 330; ++k) {
+                    std::size_t end = all.find('\n', at) + 1;
+                    if (k <= 10 || k > 310) kept += all.substr(at, end - at);
+                    at = end;
+                }
+                return kept + "0\n";
+            }(),
+            programs_of_cases(330),
+            "programs 11 to 310: no case for them\n"
+            "0 of 330 programs wrong in place; 300 programs without a case after program 10\n",
+            "",
+            1},
+        // Programs of one case file checked against another: each is wrong in place, up to the
+        // limit, no slip is invented, and the count says what that may mean, naming the file.
         CheckCase{"WrongCaseFile",
                   {},
                   numbered_cases(30, 1000),
                   programs_of_cases(30),
-                  "program 1: x = 1: got 1, want 1001\n"
-                  "the programs do not fit the cases of 'FILE': is it the file they were made "
-                  "from?\n"
-                  "30 of 30 programs wrong\n",
+                  another_file_lines(1, 20) +
+                      "10 more findings not shown (--max-findings 0 shows all)\n"
+                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
+                      "near it: they may come from another file of cases than 'FILE', or all be "
+                      "wrong\n",
                   "",
                   1},
-        // With fewer than ten programs, each is written, and the line comes before the count.
         CheckCase{"WrongCaseFileOfThree",
                   {},
                   numbered_cases(3, 1000),
                   programs_of_cases(3),
-                  "program 1: x = 1: got 1, want 1001\n"
-                  "program 2: x = 2: got 2, want 1002\n"
-                  "program 3: x = 3: got 3, want 1003\n"
-                  "the programs do not fit the cases of 'FILE': is it the file they were made "
-                  "from?\n"
-                  "3 of 3 programs wrong\n",
+                  another_file_lines(1, 3) +
+                      "3 of 3 programs wrong in place, no slip; no program fits its case or one "
+                      "near it: they may come from another file of cases than 'FILE', or all be "
+                      "wrong\n",
                   "",
                   1},
         // After 20 findings the rest are counted, not written.
@@ -439,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                   numbered_cases(44),
                   odd_ones_off,
                   odd_lines(1, 39) + "2 more findings not shown (--max-findings 0 shows all)\n"
-                                     "22 of 44 programs wrong\n",
+                                     "22 of 44 programs wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"LimitGiven",
@@ -447,14 +456,14 @@ INSTANTIATE_TEST_SUITE_P(
                   numbered_cases(44),
                   odd_ones_off,
                   odd_lines(1, 5) + "19 more findings not shown (--max-findings 0 shows all)\n"
-                                    "22 of 44 programs wrong\n",
+                                    "22 of 44 programs wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"NoLimit",
                   {"--max-findings=0"},
                   numbered_cases(44),
                   odd_ones_off,
-                  odd_lines(1, 43) + "22 of 44 programs wrong\n",
+                  odd_lines(1, 43) + "22 of 44 programs wrong in place, no slip\n",
                   "",
                   1},
         // Cases whose y are all 0, their x apart: the four programs lost first are named, and
@@ -470,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .out;
                   },
                   "cases 1 to 4: no program for them\n"
-                  "0 of 8 programs wrong; 4 cases without a program\n",
+                  "0 of 8 programs wrong in place; 4 cases without a program before program 1\n",
                   "",
                   1},
         // A run of eight alike cases with four programs added after its first.
@@ -489,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return text + run_stackpoly(rest + "2 0 5 1 -6 1 4 77 0").out;
                   },
                   "programs 2 to 5: no case for them\n"
-                  "0 of 14 programs wrong; 4 programs without a case\n",
+                  "0 of 14 programs wrong in place; 4 programs without a case after program 1\n",
                   "",
                   1},
         // A wrong program right before eight added programs, near the end: it is compared with
@@ -507,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "program 2: x = 1: got 23, want 22\n"
                   "programs 3 to 10: no case for them\n"
-                  "1 of 12 programs wrong; 8 programs without a case\n",
+                  "1 of 12 programs wrong in place; 8 programs without a case after program 2\n",
                   "",
                   1},
         // A wrong program right after a slip: the slip is named where it is.
@@ -521,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "program 2: no case for it\n"
                   "program 3: x = 1: got 23, want 22\n"
-                  "1 of 6 programs wrong; 1 program without a case\n",
+                  "1 of 6 programs wrong in place; 1 program without a case after program 1\n",
                   "",
                   1},
         // One lost line costs one line of report: a lost SWP makes one program wrong at three
@@ -532,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string &p) { return replace_first(p, "\nSWP\n", "\n"); },
                   "program 1: x = 1: got 40, want 5; x = 2: got 25, want 0; x = 4: got -10, want "
                   "0\n"
-                  "1 of 1 program wrong\n",
+                  "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"TwoSlipsFarApart",
@@ -541,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                   without({4, 15}),
                   "case 4: no program for it\n"
                   "case 15: no program for it\n"
-                  "0 of 18 programs wrong; 2 cases without a program\n",
+                  "0 of 18 programs wrong in place; 2 cases without a program in 2 places\n",
                   "",
                   1},
         // A denominator 4 made 5 truncates to the right value at every point: only the
@@ -551,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
                   "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
-                  "1 of 1 program wrong\n",
+                  "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"OperandEditPassedWithoutExact",
@@ -568,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(
                   two_cases,
                   [](const std::string &p) { return p.substr(0, p.find("END\n\n") + 5 + 10); },
                   "program 2, line 125: the input ends inside the program, before END\n"
-                  "1 of 2 programs wrong\n",
+                  "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
         CheckCase{"OneProgramMore",
@@ -576,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 1\n0\n",
                   [](const std::string &p) { return p + "END\n"; },
                   "program 2: no case left for it\n"
-                  "0 of 2 programs wrong; 1 program without a case\n",
+                  "0 of 2 programs wrong in place; 1 program without a case at the end\n",
                   "",
                   1},
         // The programs before a bad case are checked; the bad case is trouble.
@@ -640,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
                   as_written,
                   "program 1: x = 1: got 2, want 0 (the polynomial is -2/5 there); x = 2: got -4, "
                   "want -1; x = 6: got 2, want 1 (the polynomial is 36/35 there)\n"
-                  "1 of 1 program wrong" +
+                  "1 of 1 program wrong in place, no slip" +
                       only_at_x(1),
                   "",
                   1},
@@ -650,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
                   horner_halved,
                   "program 1: x = 6: got 2, want 3 (the polynomial is 22/7 there); x = 10: got 0, "
                   "want -1 (the polynomial is -12/7 there)\n"
-                  "1 of 1 program wrong" +
+                  "1 of 1 program wrong in place, no slip" +
                       only_at_x(1),
                   "",
                   1},
@@ -663,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                   horner_one_more,
                   "program 2: x = 4: got 10, want 9; x = 0: got 1, want 0; x = 1: got 1, want 0; "
                   "x = 2: got 1, want 0; x = 3: got 1, want 0; x = 5: got 46, want 45\n"
-                  "1 of 2 programs wrong\n",
+                  "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
         // D·P overflows a 64-bit word at x = 100000, where P, x choose 4, fits: a finding, on
@@ -675,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1: x = 0: got 8, want 7\n"
                   "program 2, line 38: at x = 100000: 100000 MUL 999940001099994 overflows a "
                   "64-bit word\n"
-                  "2 of 2 programs wrong" +
+                  "2 of 2 programs wrong in place, no slip" +
                       only_at_x(1),
                   "",
                   1},
@@ -686,7 +695,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
                   "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
-                  "1 of 1 program wrong\n",
+                  "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
         // Past x = 5 the value leaves a 32-bit word, and the program faults there as it must.
@@ -758,7 +767,7 @@ TEST(Check, CasesThroughAPipe) {
     RunResult r = run_stackvm({"--check", "/dev/fd/" + std::to_string(fds[0])},
                               replace_first(run_stackpoly(cases).out, "NUM 5\nMUL", "NUM 6\nMUL"));
     close(fds[0]);
-    EXPECT_EQ(r.out, "program 1: x = 1: got 6, want 5\n1 of 2 programs wrong\n");
+    EXPECT_EQ(r.out, "program 1: x = 1: got 6, want 5\n1 of 2 programs wrong in place, no slip\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 1);
 }
@@ -784,7 +793,8 @@ TEST(Check, EachFormKeepsWhatItPromises) {
     const int wrong = static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')) - 1;
     EXPECT_GT(wrong, 100);
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1),
-              std::to_string(wrong) + " of 300 programs wrong" + only_at_x(wrong));
+              std::to_string(wrong) + " of 300 programs wrong in place, no slip" +
+                  only_at_x(wrong));
 }
 
 // Random slips far apart in a stream of sixty programs, up to its last: each costs a few lines
@@ -843,9 +853,31 @@ TEST(Check, EachSlipCostsAFewLines) {
         EXPECT_EQ(r.exit_code, 1);
         std::size_t lines = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
         EXPECT_LE(lines, most_lines) << r.out;
+        // The summary counts what was done, each kind of lone ones where it stands.
         std::size_t last = r.out.rfind('\n', r.out.size() - 2);
-        EXPECT_EQ(r.out.substr(last == std::string::npos ? 0 : last + 1),
-                  report::summary(want) + "\n");
+        const std::string summary = r.out.substr(last == std::string::npos ? 0 : last + 1);
+        auto counted = [](std::uint64_t n, const char *what) {
+            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+        };
+        EXPECT_EQ(summary.rfind(std::to_string(want.wrong) + " of " +
+                                    counted(want.programs, "program") + " wrong in place",
+                                0),
+                  0u)
+            << summary;
+        EXPECT_EQ(want.lone_cases == 0, summary.find(" without a program") == std::string::npos)
+            << summary;
+        EXPECT_EQ(want.lone_programs == 0, summary.find(" without a case") == std::string::npos)
+            << summary;
+        if (want.lone_cases > 0) {
+            EXPECT_NE(summary.find(counted(want.lone_cases, "case") + " without a program"),
+                      std::string::npos)
+                << summary;
+        }
+        if (want.lone_programs > 0) {
+            EXPECT_NE(summary.find(counted(want.lone_programs, "program") + " without a case"),
+                      std::string::npos)
+                << summary;
+        }
     }
 }
 
