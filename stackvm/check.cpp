@@ -6,6 +6,7 @@
 #include "report.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace check {
@@ -82,7 +83,8 @@ bool Checker::read_case(Given &given) {
     return true;
 }
 
-// Keeps in `seen` what the run just made at xs[0..n) gave.
+// Keeps in `seen` what the run just made at xs[0..n) gave, and a digest of all it is known to
+// give, by which alike programs are told apart at a glance.
 void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t x = static_cast<std::size_t>(xs[i]);
@@ -90,6 +92,14 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
         seen.result[x] = outcome_.results[i];
         seen.at[x] = std::move(outcome_.faults[i]);
     }
+    std::uint64_t digest = seen.known;
+    for (std::size_t x = 0; x < 11; ++x) {
+        if (!(seen.known >> x & 1)) continue;
+        const std::uint64_t value =
+            seen.at[x].line != 0 ? 0x5bd1e995u : static_cast<std::uint64_t>(seen.result[x]);
+        digest = (digest ^ value) * 0x9E3779B97F4A7C15u;
+    }
+    seen.digest = digest;
 }
 
 // With X, keeps a copy of the text of the program just run, to run it at the X of whichever
@@ -421,7 +431,8 @@ class Checker::Ahead : public plan::View {
     }
     bool alike_programs(std::size_t a, std::size_t c) const override {
         const Seen &one = c_.programs_[a], &other = c_.programs_[c];
-        if (one.faulty || other.faulty || one.known != other.known) return false;
+        if (one.faulty || other.faulty || one.digest != other.digest || one.known != other.known)
+            return false;
         for (std::size_t x = 0; x < 11; ++x) {
             if (!(one.known >> x & 1)) continue;
             if ((one.at[x].line != 0) != (other.at[x].line != 0)) return false;
@@ -435,16 +446,25 @@ class Checker::Ahead : public plan::View {
         for (std::size_t x = 0; x < 11; ++x)
             if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
                 add(c_.case_index_, key(x, seen.result[x]), out, false);
+        // Of the cases whose y are all 0, alike when their x are, the nearest stands for all.
         unsigned set = zeros(seen);
-        if (count(set) >= 5)
-            for (const Numbered &zero : c_.zero_cases_)
-                if ((zero.set & ~set) == 0) place(zero.number, out, false);
+        if (count(set) >= 5) {
+            std::bitset<2048> met;
+            for (const Numbered &zero : c_.zero_cases_) {
+                if ((zero.set & ~set) != 0 || met[zero.set]) continue;
+                if (place(zero.number, out, false)) met[zero.set] = true;
+            }
+        }
     }
     void programs_near(std::size_t b, std::vector<std::size_t> &out) const override {
         const cases::Case &points = c_.cases_[b].points;
+        // Of the programs that give 0 at the case's x, one for each set of x where they do.
         if (unsigned set = zero_set(points)) {
-            for (const Numbered &zero : c_.zero_programs_)
-                if ((set & ~zero.set) == 0) place(zero.number, out, true);
+            std::bitset<2048> met;
+            for (const Numbered &zero : c_.zero_programs_) {
+                if ((set & ~zero.set) != 0 || met[zero.set]) continue;
+                if (place(zero.number, out, true)) met[zero.set] = true;
+            }
             return;
         }
         for (std::size_t i = 0; i < 5; ++i) {
@@ -457,12 +477,14 @@ class Checker::Ahead : public plan::View {
     }
 
   private:
-    // Adds the place in its queue of program or case `number`, unless it was reported.
-    void place(std::uint64_t number, std::vector<std::size_t> &out, bool programs) const {
+    // Adds the place in its queue of program or case `number`, unless it was reported; true
+    // when it was not.
+    bool place(std::uint64_t number, std::vector<std::size_t> &out, bool programs) const {
         std::uint64_t first = programs ? c_.programs_.front().number : c_.cases_.front().number;
         std::size_t size = programs ? c_.programs_.size() : c_.cases_.size();
-        if (number >= first && number - first < size)
-            out.push_back(static_cast<std::size_t>(number - first));
+        if (number < first || number - first >= size) return false;
+        out.push_back(static_cast<std::size_t>(number - first));
+        return true;
     }
     // Adds the places of those under key k.
     void add(const Index &index, std::uint64_t k, std::vector<std::size_t> &out,

@@ -59,6 +59,7 @@ class Checker {
         std::uint16_t known = 0;             // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
+        std::uint64_t digest = 0;            // of what it gives where it is known, faults alike
     };
     // A case read, numbered from 1.
     struct Given {

@@ -13,11 +13,12 @@ struct Shift {
     Kind kind;
     std::size_t count;
     std::size_t a, b; // the first shifted pair
+    std::size_t at;   // found where the pair of the head (0) or of the next (1) is right
 };
 
-Shift shift(Kind kind, std::size_t count) {
+Shift shift(Kind kind, std::size_t count, std::size_t at) {
     return Shift{kind, count, kind == Kind::LONE_PROGRAMS ? count : 0,
-                 kind == Kind::LONE_CASES ? count : 0};
+                 kind == Kind::LONE_CASES ? count : 0, at};
 }
 
 // The programs and cases a reading leaves without their pair where the streams end, as far as
@@ -49,10 +50,14 @@ long margin(const View &view, const Shift &slip) {
     const std::size_t A = view.programs(), B = view.cases();
     const std::size_t n = std::min({slip.count + NEAR, A - slip.a, B - slip.b});
     long shifted = 0, placed = 0;
-    // Most slips met by chance fall short in their first NEAR pairs already.
-    const std::size_t first = std::min(n, NEAR);
-    for (std::size_t i = 0; i < first; ++i) shifted += view.fits(slip.a + i, slip.b + i);
-    if (2 * static_cast<std::size_t>(shifted) <= first) return 0;
+    // Most slips met by chance fall short in their first NEAR pairs already: half of them
+    // wrong.
+    const std::size_t first = std::min(n, NEAR), enough = first - first / 2;
+    for (std::size_t i = 0, wrong = 0; i < first; ++i) {
+        const bool fits = view.fits(slip.a + i, slip.b + i);
+        shifted += fits;
+        if (!fits && ++wrong == enough) return 0;
+    }
     for (std::size_t i = first; i < n; ++i) shifted += view.fits(slip.a + i, slip.b + i);
     const std::size_t lone = slip.count + left_at_ends(view, A - slip.a, B - slip.b);
     const long extra = static_cast<long>(lone) - static_cast<long>(left_at_ends(view, A, B));
@@ -71,7 +76,7 @@ void add_shifts(const View &view, Kind kind, std::size_t at, std::vector<std::si
     for (std::size_t k : found) {
         if (k <= at || k - at > FAR) continue;
         const bool fits = kind == Kind::LONE_CASES ? view.fits(at, k) : view.fits(k, at);
-        if (fits) slips.push_back(shift(kind, k - at));
+        if (fits) slips.push_back(shift(kind, k - at, at));
     }
     found.clear();
 }
@@ -80,22 +85,20 @@ void add_shifts(const View &view, Kind kind, std::size_t at, std::vector<std::si
 // alike: enough for alike cases or programs that come back every few.
 constexpr std::size_t RECENT = 4;
 
-// True when the slip pairs what one of the last slips weighed of its kind did, case for case or
-// program for program alike: weighing it again tells nothing new.  Among runs of alike cases or
-// programs, the nearest stands for them all.
+// True when the slip was found through a case (a program) alike to the one through which one of
+// the last slips weighed of its kind was: the head's or the next program fits both cases (the
+// head's or the next case both programs), and weighing the farther tells nothing new.  Among runs
+// of alike cases or programs, the nearest stands for them all.
 bool alike(const View &view, const Shift &slip, const std::vector<Shift> &weighed) {
     const bool cases = slip.kind == Kind::LONE_CASES;
-    const std::size_t end = cases ? view.cases() : view.programs();
     std::size_t held = 0;
     for (auto it = weighed.rbegin(); it != weighed.rend() && held < RECENT; ++it) {
         const Shift &other = *it;
-        if (other.kind != slip.kind) continue;
+        if (other.kind != slip.kind || other.at != slip.at) continue;
         ++held;
-        const std::size_t k = cases ? slip.b : slip.a, j = cases ? other.b : other.a;
-        auto same = [&](std::size_t u, std::size_t v) {
-            return cases ? view.alike_cases(u, v) : view.alike_programs(u, v);
-        };
-        if (same(j, k) && (k + 1 >= end || same(j + 1, k + 1))) return true;
+        if (cases ? view.alike_cases(other.b + other.at, slip.b + slip.at)
+                  : view.alike_programs(other.a + other.at, slip.a + slip.at))
+            return true;
     }
     return false;
 }
@@ -114,9 +117,12 @@ Plan realign(const View &view) {
                           : view.fits(2, 2)))
         return Plan{{Step{Kind::SWAP}}, 0};
 
-    // The slips that make the head's pair right, or the next one's.
-    std::vector<std::size_t> found;
-    std::vector<Shift> slips;
+    // The slips that make the head's pair right, or the next one's.  The lists are kept from
+    // call to call, empty, so that a wrong stream allocates nothing for each wrong program.
+    static thread_local std::vector<std::size_t> found;
+    static thread_local std::vector<Shift> slips, weighed;
+    slips.clear();
+    weighed.clear();
     view.cases_near(0, found);
     add_shifts(view, Kind::LONE_CASES, 0, found, slips);
     view.programs_near(0, found);
@@ -134,7 +140,6 @@ Plan realign(const View &view) {
 
     // The one that beats position most, the shortest on a tie; one that needs more than the
     // view holds asks for it first.
-    std::vector<Shift> weighed;
     const Shift *best = nullptr;
     long most = 0;
     for (std::size_t i = 0; i < slips.size(); ++i) {

@@ -65,6 +65,10 @@ std::string horner(const std::string &cases) {
     return run_tool(how, cases).out;
 }
 
+// Cases whose programs of the form horner hold numbers too large for 32-bit words.
+const std::string big_cases = "2 0 2000000000 5 -2000000000\n2 1 2000000001 6 -1999999999\n"
+                              "2 2 1999999999 7 2000000000\n0\n";
+
 // The line that ends the count when n programs were right at their points and wrong at an X.
 std::string only_at_x(int n) {
     return "; " + std::to_string(n) + " wrong only at X, right at every point of " +
@@ -172,6 +176,21 @@ std::string one_more(int k) {
         ++added;
     }
     return line + "\n";
+}
+
+// The stream with every program made to give one more at every x: a writer's bug.
+std::string all_one_more(const std::string &stream) {
+    std::string out;
+    for (const std::string &program : programs_of(stream))
+        out += replace_first(program, "END\n", "NUM 1\nADD\nEND\n");
+    return out;
+}
+
+// The lines of programs first..last of numbered_cases() made one more.
+std::string one_more_lines(int first, int last) {
+    std::string lines;
+    for (int k = first; k <= last; ++k) lines += one_more(k);
+    return lines;
 }
 
 // The lines of the odd programs first..last of numbered_cases() made one more.
@@ -464,6 +483,58 @@ INSTANTIATE_TEST_SUITE_P(
                   numbered_cases(44),
                   odd_ones_off,
                   odd_lines(1, 43) + "22 of 44 programs wrong in place, no slip\n",
+                  "",
+                  1},
+        // A writer's bug, every program wrong and in step: each is wrong in place, written up
+        // to the limit and all of them with none, and the count says that none fits.
+        CheckCase{"EveryProgramWrongInStep",
+                  {},
+                  numbered_cases(30),
+                  all_one_more,
+                  one_more_lines(1, 20) +
+                      "10 more findings not shown (--max-findings 0 shows all)\n"
+                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
+                      "near it: they may come from another file of cases than 'FILE', or all be "
+                      "wrong\n",
+                  "",
+                  1},
+        CheckCase{"EveryProgramWrongInStepAllShown",
+                  {"--max-findings", "0"},
+                  numbered_cases(30),
+                  all_one_more,
+                  one_more_lines(1, 30) +
+                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
+                      "near it: they may come from another file of cases than 'FILE', or all be "
+                      "wrong\n",
+                  "",
+                  1},
+        // Programs whose numbers do not fit the word: the count says they need wider words.
+        CheckCase{"ProgramsForWiderWords",
+                  {"--bits", "32"},
+                  big_cases,
+                  [](const std::string &) { return horner(big_cases); },
+                  "program 1, line 4: NUM operand \"6000000000\" does not fit in a 32-bit word\n"
+                  "program 2, line 26: NUM operand \"74000000035\" does not fit in a 32-bit "
+                  "word\n"
+                  "program 3, line 48: NUM operand \"169999999916\" does not fit in a 32-bit "
+                  "word\n"
+                  "3 of 3 programs wrong in place, no slip; no program fits its case, and most "
+                  "overflow a 32-bit word: they may need 64-bit words (--bits 64)\n",
+                  "",
+                  1},
+        // A wrong program among alike cases is wrong in place, not a case lost before them and
+        // a program added after: position comes first.
+        CheckCase{"WrongProgramAmongAlikeCases",
+                  {},
+                  "2 0 5 1 7 2 0 5 1 7 2 0 5 1 7 2 0 5 1 7 2 0 5 1 7 2 0 5 1 8 2 0 5 1 7 2 0 5 1 7 "
+                  "2 0 5 1 7 0\n",
+                  [](const std::string &) {
+                      std::string program = run_stackpoly("2 0 5 1 7 0\n").out, programs;
+                      for (int i = 0; i < 9; ++i) programs += program;
+                      return programs;
+                  },
+                  "program 6: x = 1: got 7, want 8\n"
+                  "1 of 9 programs wrong in place, no slip\n",
                   "",
                   1},
         // Cases whose y are all 0, their x apart: the four programs lost first are named, and
