@@ -18,9 +18,10 @@ namespace {
 constexpr std::array<std::int64_t, 11> ALL_X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // The index of what is read ahead finds, for a program, the cases that may fit it, and for a
-// case, the programs.  A key is an x and its value.  A case is indexed by its first point whose
-// y is not 0, a program by each x where it gives a value other than 0: a case that a program
-// fits holds one of those points, unless all its y are 0.  Those cases, and the programs that
+// case, the programs.  A key is an x and its value.  A case is indexed by one of its points
+// whose y is not 0 (the one that the fewest cases were indexed by), a program by each x where
+// it gives a value other than 0: a case that a program fits holds one of those points, unless
+// all its y are 0.  Those cases, and the programs that
 // give 0 at five x or more, are listed apart with their sets of x (bit x for each x), to be
 // held against one another.
 std::uint64_t key(std::size_t x, std::int64_t value) {
@@ -144,7 +145,7 @@ void Checker::fill(std::size_t size) {
 // Indexes a case (see key()), the last read ahead.  A half full table is made again first from
 // the cases before it, which drops those already reported.
 void Checker::index_case(const Given &given) {
-    if (case_index_.half_full()) {
+    if (case_index_.stale(cases_.size())) {
         case_index_.clear();
         for (std::size_t i = 0; i + 1 < cases_.size(); ++i) add_keys(cases_[i]);
     }
@@ -154,15 +155,20 @@ void Checker::index_case(const Given &given) {
         add_keys(given);
 }
 
-// Adds a case whose y are not all 0 to the index, by its first point whose y is not 0.
+// Adds a case whose y are not all 0 to the index, by the point of those whose y is not 0 that
+// the fewest cases were indexed by: a program that fits the case holds each of them, and cases
+// that share a point (such as (0, 5) in every one) do not all stand under one key, where each
+// program holding it would meet them all.
 void Checker::add_keys(const Given &given) {
+    std::uint64_t best = 0;
+    std::size_t fewest = SIZE_MAX;
     for (std::size_t i = 0; i < 5; ++i) {
-        if (given.points.y[i] != 0) {
-            case_index_.add(key(static_cast<std::size_t>(given.points.x[i]), given.points.y[i]),
-                            given.number);
-            return;
-        }
+        if (given.points.y[i] == 0) continue;
+        const std::uint64_t k = key(static_cast<std::size_t>(given.points.x[i]), given.points.y[i]);
+        const std::size_t n = case_index_.count(k);
+        if (n < fewest) best = k, fewest = n;
     }
+    if (fewest != SIZE_MAX) case_index_.add(best, given.number);
 }
 
 // The set of x where the program gives 0 without a fault.
@@ -175,7 +181,7 @@ unsigned Checker::zeros(const Seen &seen) {
 
 // Indexes a program (see key()), the last read ahead, as index_case does.
 void Checker::index_program(const Seen &seen) {
-    if (program_index_.half_full()) {
+    if (program_index_.stale(11 * programs_.size())) {
         program_index_.clear();
         zero_programs_.clear();
         for (std::size_t i = 0; i + 1 < programs_.size(); ++i) add_keys(programs_[i]);
@@ -414,6 +420,9 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
 // What the checker has read ahead, as the planner sees it.
 class Checker::Ahead : public plan::View {
   public:
+    // The most programs or cases tried under one key of the index.
+    static constexpr std::size_t ALIKE = 64;
+
     explicit Ahead(const Checker &checker) : c_(checker) {}
     std::size_t programs() const override { return c_.programs_.size(); }
     std::size_t cases() const override { return c_.cases_.size(); }
@@ -467,13 +476,17 @@ class Checker::Ahead : public plan::View {
             }
             return;
         }
+        // A program that fits the case holds each of its points whose y is not 0: the one
+        // that the fewest programs hold is looked up.
+        std::uint64_t best = 0;
+        std::size_t fewest = SIZE_MAX;
         for (std::size_t i = 0; i < 5; ++i) {
-            if (points.y[i] != 0) {
-                add(c_.program_index_, key(static_cast<std::size_t>(points.x[i]), points.y[i]), out,
-                    true);
-                return;
-            }
+            if (points.y[i] == 0) continue;
+            const std::uint64_t k = key(static_cast<std::size_t>(points.x[i]), points.y[i]);
+            const std::size_t n = c_.program_index_.count(k);
+            if (n < fewest) best = k, fewest = n;
         }
+        if (fewest != SIZE_MAX) add(c_.program_index_, best, out, true);
     }
 
   private:
@@ -486,10 +499,23 @@ class Checker::Ahead : public plan::View {
         out.push_back(static_cast<std::size_t>(number - first));
         return true;
     }
-    // Adds the places of those under key k.
+    // Adds the places of those under key k that were not reported, nearest first, passing over
+    // each that is alike to the one placed before it; past ALIKE of them, the rest are not
+    // tried.  A key holds that many only where the cases holding it are alike, since a case is
+    // indexed by the point of its own that the fewest hold (or programs, which are indexed by
+    // every point but are looked up by the point of the case that the fewest hold).
     void add(const Index &index, std::uint64_t k, std::vector<std::size_t> &out,
              bool programs) const {
-        index.find(k, [&](std::uint64_t number) { place(number, out, programs); });
+        std::size_t tried = 0, last = 0;
+        index.find(k, [&](std::uint64_t number) {
+            if (!place(number, out, programs)) return true;
+            const std::size_t at = out.back();
+            if (tried > 0 && (programs ? alike_programs(last, at) : alike_cases(last, at)))
+                out.pop_back();
+            else
+                last = at;
+            return ++tried < ALIKE;
+        });
     }
     const Checker &c_;
 };
