@@ -421,7 +421,7 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
 class Checker::Ahead : public plan::View {
   public:
     // The most programs or cases tried under one key of the index.
-    static constexpr std::size_t ALIKE = 64;
+    static constexpr std::size_t ALIKE = 16;
 
     explicit Ahead(const Checker &checker) : c_(checker) {}
     std::size_t programs() const override { return c_.programs_.size(); }
@@ -507,7 +507,9 @@ class Checker::Ahead : public plan::View {
     void add(const Index &index, std::uint64_t k, std::vector<std::size_t> &out,
              bool programs) const {
         std::size_t tried = 0, last = 0;
-        index.find(k, [&](std::uint64_t number) {
+        const std::uint64_t from =
+            programs ? c_.programs_.front().number : c_.cases_.front().number;
+        index.find(k, from, [&](std::uint64_t number) {
             if (!place(number, out, programs)) return true;
             const std::size_t at = out.back();
             if (tried > 0 && (programs ? alike_programs(last, at) : alike_cases(last, at)))
