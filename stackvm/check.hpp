@@ -120,9 +120,8 @@ class Checker {
     std::uint64_t cases_read_ = 0;
     // The cases and programs read ahead by the points they hold: a key of an x and its value
     // (see key() in check.cpp) to the case's or program's number.  Entries of those already
-    // reported stay until the index is made again.  Each holds twice what plan::LOOK reads
-    // ahead, a program under up to eleven keys.
-    Index case_index_{13}, program_index_{16};
+    // reported stay until the index is made again.
+    Index case_index_, program_index_;
     std::deque<Numbered> zero_cases_;    // cases read ahead whose y are all 0, with their x
     std::deque<Numbered> zero_programs_; // programs read ahead, with the x where they give 0
     std::uint64_t shown_ = 0;            // findings written

@@ -10,20 +10,18 @@
 namespace check {
 
 // A table of keys with open addressing, each the head of a chain of its entries in the order
-// they were added, so that a key of many entries slows no other.  Entries are never removed one
-// by one: a search drops from its key's chain those before the number it starts from (reported
-// already), and the owner clears the table and adds again what it still holds once the entries
-// added outnumber twice those (see stale()).
+// they were added, so that a key of many entries slows no other; it doubles as keys come.  Entries
+// are never removed one by one: a search drops from its key's chain those before the number it
+// starts from (reported already), and the owner clears the table and adds again what it still holds
+// once the entries added outnumber twice those (see stale()).
 class Index {
   public:
-    // The table holds up to 2^(bits - 1) keys; it takes memory at the first entry, so that a
-    // check that never reads ahead takes none.
-    explicit Index(unsigned bits) : bits_(bits), shift_(64 - bits) {}
+    // The table takes memory at the first entry, so that a check that never reads ahead takes
+    // none.
+    Index() = default;
 
     // True when the table should be made again from the `live` entries its owner still holds.
-    bool stale(std::size_t live) const {
-        return !heads_.empty() && (entries_.size() > 2 * live + 64 || 2 * keys_ >= heads_.size());
-    }
+    bool stale(std::size_t live) const { return entries_.size() > 2 * live + 64; }
 
     void clear() {
         for (Head &head : heads_) head.n = 0, head.used = false;
@@ -33,7 +31,7 @@ class Index {
 
     // Adds number (from 1) under key.
     void add(std::uint64_t key, std::uint64_t number) {
-        if (heads_.empty()) heads_.resize(std::size_t(1) << bits_);
+        if (2 * (keys_ + 1) > heads_.size()) grow();
         Head &head = heads_[slot(key)];
         const std::uint32_t at = static_cast<std::uint32_t>(entries_.size());
         entries_.push_back(Entry{number, NONE});
@@ -90,9 +88,18 @@ class Index {
         while (heads_[i].used && heads_[i].key != key) i = (i + 1) & mask;
         return i;
     }
+    // Twice the slots, the keys placed again; their chains stay as they are.
+    void grow() {
+        std::vector<Head> old(heads_.empty() ? std::size_t(256) : 2 * heads_.size());
+        old.swap(heads_);
+        shift_ = 64;
+        for (std::size_t n = heads_.size(); n > 1; n >>= 1) --shift_;
+        for (const Head &head : old)
+            if (head.used) heads_[slot(head.key)] = head;
+    }
     mutable std::vector<Head> heads_; // a search drops what was reported from the chains
     std::vector<Entry> entries_;
-    unsigned bits_, shift_;
+    unsigned shift_ = 64;
     std::size_t keys_ = 0;
 };
 
