@@ -2,15 +2,16 @@
 // (programs lost, written twice or swapped, cases lost, a program made wrong, an END lost), are
 // checked against the cases, and the report must hold what it promises:
 //   - the count at its end matches the lines above it: each lone program or case is in one of
-//     them, each wrong program too (unless a line said that the streams are out of step, after
-//     which wrong programs are counted, not written);
+//     them, each wrong program too;
+//   - a run of lone programs or cases named where the streams slipped apart makes the pair after
+//     it right, or the pair after that;
 //   - programs less programs without a case equals cases less cases without a program;
 //   - all is right exactly when the programs pair up right with the cases;
 //   - a limit on the findings changes nothing but how many are written;
 //   - a stream damaged by one slip that cannot be mistaken for another (distinct cases, and ten
 //     right pairs after it) is reported as exactly that slip;
-//   - checked at X too, the same streams pair up the same: the same slips, swaps and lines
-//     about the file, the same programs counted right at their points, each line of the report
+//   - checked at X too, the same streams pair up the same: the same slips and swaps, the same
+//     programs counted right at their points, each line of the report
 //     at the points alone found again with the findings at X after it, and the programs right
 //     at their points but wrong at an X counted apart; when the streams pair up, those are
 //     exactly the bent programs (below) with an X beside their points.
@@ -68,6 +69,13 @@ struct Written {
     bool end = true;
     bool bent = false;
 };
+
+// True when the program gives the case its y at each of its points: its line is the case's,
+// and a bent one was made for the case's x.
+bool fits(const Written &program, const Line &line) {
+    return program.end && program.line == line &&
+           (!program.bent || program.line.first_x == line.first_x);
+}
 
 struct Report {
     std::vector<std::string> lines;
@@ -187,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case_text += "0\n";
     bool pair_up = programs.size() == cases.size();
     for (std::size_t i = 0; pair_up && i < programs.size(); ++i)
-        pair_up = programs[i].end && programs[i].line == cases[i];
+        pair_up = fits(programs[i], cases[i]);
 
     Report report = check_stream(program_text, case_text, 0);
     const check::Tally &tally = report.tally;
@@ -199,9 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Each line in the stream's order.  The programs are paired with the cases `shift` later,
     // as the runs of lone ones so far shift them; a run named where the streams slipped apart
     // makes the pair after it right, or the pair after that.
-    auto fits = [&](std::uint64_t program, std::uint64_t c) {
+    auto fits_at = [&](std::uint64_t program, std::uint64_t c) {
         return program >= 1 && program <= programs.size() && c >= 1 && c <= cases.size() &&
-               programs[program - 1].end && programs[program - 1].line == cases[c - 1];
+               fits(programs[program - 1], cases[c - 1]);
     };
     std::uint64_t lone_cases = 0, lone_programs = 0, wrong = 0;
     std::int64_t shift = 0;
@@ -212,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint64_t count = lone_count(line);
             lone_cases += count;
             const std::uint64_t next = first - static_cast<std::uint64_t>(shift);
-            fuzz::expect(left || fits(next, first + count) || fits(next + 1, first + count + 1),
+            fuzz::expect(left || fits_at(next, first + count) ||
+                             fits_at(next + 1, first + count + 1),
                          "a slip that makes no pair right: " + line);
             shift += static_cast<std::int64_t>(count);
         } else if (line.find(": no case") != std::string::npos) {
@@ -220,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::uint64_t count = lone_count(line);
             lone_programs += count;
             const std::uint64_t next = first + static_cast<std::uint64_t>(shift);
-            fuzz::expect(left || fits(first + count, next) || fits(first + count + 1, next + 1),
+            fuzz::expect(left || fits_at(first + count, next) ||
+                             fits_at(first + count + 1, next + 1),
                          "a slip that makes no pair right: " + line);
             shift -= static_cast<std::int64_t>(count);
         } else if (line.find("fit each other's cases") != std::string::npos) {

@@ -111,8 +111,9 @@ Plan in_place(const View &view) {
 
 Plan realign(const View &view) {
     const std::size_t A = view.programs(), B = view.cases();
-    // Two programs that fit each other's cases, followed by a right pair or an end.
-    if (A >= 2 && B >= 2 && view.fits(0, 1) && view.fits(1, 0) &&
+    // Two programs that fit each other's cases and not their own, followed by a right pair or
+    // an end.
+    if (A >= 2 && B >= 2 && view.fits(0, 1) && view.fits(1, 0) && !view.fits(1, 1) &&
         (A == 2 || B == 2 ? (A == 2 && view.programs_end()) || (B == 2 && view.cases_end())
                           : view.fits(2, 2)))
         return Plan{{Step{Kind::SWAP}}, 0};

@@ -69,12 +69,12 @@ struct Plan {
 };
 
 // What the head pair is, from what the view holds: a swap, when programs 0 and 1 fit each
-// other's cases and what follows is right or ends; a slip, when a run of lone programs or
-// cases followed by shifted pairs makes more of those pairs right than the run and the shift
-// leave without their pair (beyond what the ends of the streams leave anyway); otherwise the
-// head program paired, wrong, with the head case.  A slip is met where the head program or
-// case, or the next, finds its pair; where the head program misses fewer points of the case
-// after the run than of its own, the run comes first and that pair after it.  Of the slips
+// other's cases, program 1 is wrong for its own, and what follows is right or ends; a slip, when a
+// run of lone programs or cases followed by shifted pairs makes more of those pairs right than the
+// run and the shift leave without their pair (beyond what the ends of the streams leave anyway);
+// otherwise the head program paired, wrong, with the head case.  A slip is met where the head
+// program or case, or the next, finds its pair; where the head program misses fewer points of the
+// case after the run than of its own, the run comes first and that pair after it.  Of the slips
 // believed, the one that beats position most, the shortest on a tie.  When a stream goes on past
 // the view and the slip cannot be weighed yet, or none was found within it, `wants` asks for more.
 Plan realign(const View &view);

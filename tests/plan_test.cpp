@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ExtraCase", {"5=55", "55=5"}, true, true, "1 cases"},
         PlanCase{"Swap", {"5=55", "=555", "55=5"}, false, false, "swap"},
         PlanCase{"SwapAtTheEnd", {"5=", "=5"}, true, true, "swap"},
+        // A program right in place is no half of a swap, though it fits the case before it.
+        PlanCase{"NoSwapWithARightProgram", {"5=5", "==5", "55="}, true, true, "pair"},
         // A run of alike cases (each program fits each of them): four programs added before it
         // are lone, not one paired wrong and three lone.
         PlanCase{"AddedBeforeAlikeCases",
