@@ -550,9 +550,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The faults of a program's text come before the faults of its run.
         FaultCase{"LineFaultAfterAnArithmeticOne",
                   {"0"},
-                  "NUM 0\nDIV\nMOD\nEND\n",
+                  "NUM 0\nDIV\nmod\nEND\n",
                   "",
-                  "program 1, line 3: unknown command \"MOD\""}),
+                  "program 1, line 3: unknown command \"mod\""}),
     [](const auto &row) { return row.param.name; });
 
 // A random program that keeps its stack valid: 1 to 40 commands, now and then pushed deeper
