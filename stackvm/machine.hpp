@@ -63,6 +63,18 @@ enum class Op : std::uint8_t {
 #undef STACKVM_OP
 };
 
+// Whether `name` is three capital letters.
+constexpr bool three_capitals(const char *name) {
+    for (int k = 0; k < 3; ++k)
+        if (name[k] < 'A' || name[k] > 'Z') return false;
+    return name[3] == '\0';
+}
+#define STACKVM_NAME(name, operand, needs, adds, help)                                             \
+    static_assert(three_capitals(#name),                                                           \
+                  "the command " #name " is not named by three capital letters");
+STACKVM_COMMANDS(STACKVM_NAME)
+#undef STACKVM_NAME
+
 // What the machine knows of a command, from its row in STACKVM_COMMANDS.
 struct Command {
     Op op;
@@ -82,18 +94,6 @@ inline constexpr Command commands[] = {
 
 // The number of operations, and of commands.
 inline constexpr std::size_t OPS = std::size(commands);
-
-// Whether `name` is three capital letters.
-constexpr bool three_capitals(const char *name) {
-    for (int k = 0; k < 3; ++k)
-        if (name[k] < 'A' || name[k] > 'Z') return false;
-    return name[3] == '\0';
-}
-#define STACKVM_NAME(name, operand, needs, adds, help)                                             \
-    static_assert(three_capitals(#name),                                                           \
-                  "the command " #name " is not named by three capital letters");
-STACKVM_COMMANDS(STACKVM_NAME)
-#undef STACKVM_NAME
 
 // The row of an operation.
 constexpr const Command &command(Op op) {
