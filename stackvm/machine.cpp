@@ -207,7 +207,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     throw Fault{line, std::move(reason)};
 }
 
-// Decodes the line at s, input line `line`, which the decoding by slot did not take: a command
+// Decodes the line at s, input line `line`, which decode did not take: a command
 // whose line ends in CRLF, or else a fault, thrown once the whole line, however long, has been
 // taken: whether a long operand is a number depends on all of it.  It takes the cursor by value
 // and returns where the line ends, so that the cursor stays in registers.

@@ -173,8 +173,9 @@ class Run {
         return Lanes == ANY_LANES ? width_ : Lanes;
     }
 
-    // Calls f(i) for each lane i of a row.  The lanes of a width known when compiled are
-    // written out, one after the other, at -O2 as at -O3.
+    // Calls f(i) for each lane i of a row.  The pragmas have the compiler write out the lanes
+    // of a width known when compiled, one after the other, at -O2 as at -O3, and take lanes
+    // counted when run two at a time.
     template <typename F>
     [[gnu::always_inline]] void lanes(F &&f) const {
         if (Lanes == ANY_LANES) {
