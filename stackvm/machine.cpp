@@ -11,7 +11,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <type_traits>
 
 namespace machine {
 
@@ -87,38 +86,6 @@ constexpr auto SLOTS = [] {
         if (s.word == 0) s = slots[slot_of(line_word(commands[0]), MULTIPLIER)];
     return slots;
 }();
-
-// Calls f with the slot of a line whose first four bytes are `word`, as a constant of type
-// std::integral_constant, so that the code f runs is compiled for the command of that slot.
-template <typename F>
-[[gnu::always_inline]] inline auto by_slot(std::uint32_t word, F &&f) {
-    using std::integral_constant;
-    static_assert(SLOT_BITS == 4, "one case for each slot");
-    switch (slot_of(word, MULTIPLIER)) {
-    case 0: return f(integral_constant<unsigned, 0>{});
-    case 1: return f(integral_constant<unsigned, 1>{});
-    case 2: return f(integral_constant<unsigned, 2>{});
-    case 3: return f(integral_constant<unsigned, 3>{});
-    case 4: return f(integral_constant<unsigned, 4>{});
-    case 5: return f(integral_constant<unsigned, 5>{});
-    case 6: return f(integral_constant<unsigned, 6>{});
-    case 7: return f(integral_constant<unsigned, 7>{});
-    case 8: return f(integral_constant<unsigned, 8>{});
-    case 9: return f(integral_constant<unsigned, 9>{});
-    case 10: return f(integral_constant<unsigned, 10>{});
-    case 11: return f(integral_constant<unsigned, 11>{});
-    case 12: return f(integral_constant<unsigned, 12>{});
-    case 13: return f(integral_constant<unsigned, 13>{});
-    case 14: return f(integral_constant<unsigned, 14>{});
-    case 15: return f(integral_constant<unsigned, 15>{});
-    }
-    __builtin_unreachable(); // a slot is four bits
-}
-
-// Whether slot k holds a command of its own.
-constexpr bool held(unsigned k) {
-    return slot_of(SLOTS[k].word, MULTIPLIER) == k;
-}
 
 // ---- Reading programs ----
 
@@ -240,7 +207,7 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     throw Fault{line, std::move(reason)};
 }
 
-// Decodes the line at s, input line `line`, which the decoding by slot did not take: a command
+// Decodes the line at s, input line `line`, which decode did not take: a command
 // whose line ends in CRLF, or else a fault, thrown once the whole line, however long, has been
 // taken: whether a long operand is a number depends on all of it.  It takes the cursor by value
 // and returns where the line ends, so that the cursor stays in registers.
@@ -288,7 +255,8 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
 // Decodes the line at s (whole, or at least LONGEST bytes of it, and a byte that is not a digit
 // after the buffered input) and steps s past it; null for a line that is not a command the
 // machine reads in its word.
-inline const Slot *Machine::decode(const char *&s, std::int64_t &operand) const {
+[[gnu::always_inline]] inline const Slot *Machine::decode(const char *&s,
+                                                          std::int64_t &operand) const {
     std::uint32_t w;
     std::memcpy(&w, s, 4);
     const Slot *c = &SLOTS[slot_of(w, MULTIPLIER)];
@@ -404,16 +372,14 @@ struct Machine::Cursor {
 // there; sink.deeper makes room before the first command that leaves a new depth.  What a
 // command needs and adds is known when compiled.
 template <Op op, typename Sink>
-[[gnu::always_inline]] inline void Machine::count_stack(Cursor &at, Sink &sink) {
+inline void Machine::count_stack(Cursor &at, Sink &sink) {
     constexpr std::size_t needs = command(op).needs;
     constexpr std::ptrdiff_t adds = command(op).adds;
     if (at.depth < needs) fail(at.s, at.line, op != Op::END, stack_short(op, needs, at.depth));
     at.depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at.depth) + adds);
-    if constexpr (adds > 0) {
-        if (at.depth > at.max_depth) {
-            at.max_depth = at.depth;
-            if (!sink.deeper(at.depth)) fail(at.s, at.line, true, out_of_memory(at.depth));
-        }
+    if (adds > 0 && at.depth > at.max_depth) {
+        at.max_depth = at.depth;
+        if (!sink.deeper(at.depth)) fail(at.s, at.line, true, out_of_memory(at.depth));
     }
 }
 
@@ -421,57 +387,46 @@ template <Op op, typename Sink>
 // k (or -k) as its right operand, and steps past it; false when no such command follows.
 //
 // Every operand of a program from stackpoly is followed by one, or by INV and then one.  The
-// lines after a line that starts before ready_end are buffered.  The command is found by its
-// slot, as the reader finds every command.
+// lines after a line that starts before ready_end are buffered.
 template <typename Sink>
-[[gnu::always_inline]] inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
+inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
     if (at.s > at.ready_end) return false;
     std::uint32_t w;
     std::memcpy(&w, at.s, 4);
     const bool negated = w == INV_WORD;
     if (negated) std::memcpy(&w, at.s + 4, 4);
-    return by_slot(
-        w, [&](auto slot) __attribute__((always_inline)) {
-            constexpr Op op = SLOTS[decltype(slot)::value].op;
-            if constexpr (!held(decltype(slot)::value) || !arithmetic(command(op))) {
-                return false;
-            } else {
-                if (w != line_word(command(op))) return false;
-                at.s += negated ? 8 : 4;
-                at.line += negated ? 2 : 1;
-                at.depth -= 1;
-                sink.template folded<op>(negated ? -operand : operand, at.line, negated);
-                return true;
-            }
-        });
+    const Slot &c = SLOTS[slot_of(w, MULTIPLIER)];
+    if (c.word != w || !c.arithmetic) return false;
+    at.s += negated ? 8 : 4;
+    at.line += negated ? 2 : 1;
+    at.depth -= 1;
+    sink.folded(c.op, negated ? -operand : operand, at.line, negated);
+    return true;
 }
 
 // Executes the command `op` just decoded, of operand `operand` for NUM, and the arithmetic
 // command after a NUM with it; false at END, which ends the program.
 template <Op op, typename Sink>
-[[gnu::always_inline]] inline bool Machine::execute(Cursor &at, std::int64_t operand, Sink &sink) {
+inline bool Machine::execute(Cursor &at, std::int64_t operand, Sink &sink) {
     count_stack<op>(at, sink);
-    if constexpr (op == Op::END) {
+    if (op == Op::END) {
         if (at.depth != 1) fail(at.s, at.line, false, stack_short(Op::END, 1, at.depth));
-        sink.template step<Op::END>(0, at.line);
+        sink.step(Op::END, 0, at.line);
         return false;
-    } else {
-        if constexpr (op == Op::NUM)
-            if (fold(at, operand, sink)) return true;
-        sink.template step<op>(operand, at.line);
-        return true;
     }
+    if (op != Op::NUM || !fold(at, operand, sink)) sink.step(op, operand, at.line);
+    return true;
 }
 
 // Reads, checks and decodes the next program and hands each command to `sink` as soon as it is
 // decoded: sink.deeper(d) makes room before the first command that leaves d values on the
-// stack (false when memory runs out), sink.step<op>(operand, line) takes the command of input
-// line `line`, and sink.folded<op>(operand, line, negated) an arithmetic command with the NUM
+// stack (false when memory runs out), sink.step(op, operand, line) takes the command of input
+// line `line`, and sink.folded(op, operand, line, negated) an arithmetic command with the NUM
 // before it folded in.  The sink, with its top of stack, lives in a local as the cursor does.
 //
-// Decoding by slot: the first four bytes of a line pick a slot of the table of commands, and
-// the switch over the slots runs the code of the command there, compiled for it, once the four
-// bytes are its own.  A line they are not (a CRLF line, a fault) takes decode_slow.
+// A line is looked up by its first four bytes (decode); a line they do not match (a CRLF line,
+// a fault) takes decode_slow.  The switch over the command runs code compiled for it, with what
+// it needs on the stack and the step of the sink known.
 template <typename Sink>
 bool Machine::read(Program &program, Sink &sink_ref) {
     if (!start_program()) return false;
@@ -483,38 +438,27 @@ bool Machine::read(Program &program, Sink &sink_ref) {
     for (bool more = true; more;) {
         ready(at);
         ++at.line;
-        std::uint32_t w;
-        std::memcpy(&w, at.s, 4);
-        const int decoded = by_slot(
-            w, [&](auto slot) __attribute__((always_inline)) {
-                constexpr Op op = SLOTS[decltype(slot)::value].op;
-                if constexpr (!held(decltype(slot)::value)) {
-                    return -1;
-                } else {
-                    if (w != line_word(command(op))) return -1;
-                    std::int64_t operand = 0;
-                    if constexpr (op == Op::NUM) {
-                        if (!number(at.s, operand)) return -1;
-                    } else {
-                        at.s += 4;
-                    }
-                    return execute<op>(at, operand, sink) ? 1 : 0;
-                }
-            });
-        if (decoded >= 0) {
-            more = decoded > 0;
-            continue;
+        std::int64_t operand = 0;
+        Op op;
+        if (const Slot *c = decode(at.s, operand)) {
+            op = c->op;
+        } else {
+            const Decoded d = decode_slow(at.s, at.line);
+            at.s = d.after;
+            op = d.op;
+            operand = d.operand;
         }
-        // The command decode_slow found runs by its slot too.
-        const Decoded d = decode_slow(at.s, at.line);
-        at.s = d.after;
-        more = by_slot(
-            line_word(command(d.op)), [&](auto slot) __attribute__((always_inline))->bool {
-                if constexpr (!held(decltype(slot)::value))
-                    __builtin_unreachable();
-                else
-                    return execute<SLOTS[decltype(slot)::value].op>(at, d.operand, sink);
-            });
+        switch (op) {
+        case Op::DUP: more = execute<Op::DUP>(at, operand, sink); break;
+        case Op::SWP: more = execute<Op::SWP>(at, operand, sink); break;
+        case Op::MUL: more = execute<Op::MUL>(at, operand, sink); break;
+        case Op::DIV: more = execute<Op::DIV>(at, operand, sink); break;
+        case Op::SUB: more = execute<Op::SUB>(at, operand, sink); break;
+        case Op::ADD: more = execute<Op::ADD>(at, operand, sink); break;
+        case Op::NUM: more = execute<Op::NUM>(at, operand, sink); break;
+        case Op::INV: more = execute<Op::INV>(at, operand, sink); break;
+        case Op::END: more = execute<Op::END>(at, operand, sink); break;
+        }
     }
     program.lines = at.line + 1 - first;
     program.max_depth = at.max_depth;
@@ -539,14 +483,10 @@ struct Keep {
             full_at = line;
         }
     }
-    template <Op op>
-    void step(std::int64_t operand, std::uint64_t line) {
-        keep({op, operand}, line);
-    }
+    void step(Op op, std::int64_t operand, std::uint64_t line) { keep({op, operand}, line); }
     // Keeps a folded NUM, and the INV after it, as the commands of their own lines that they
     // were.
-    template <Op op>
-    void folded(std::int64_t operand, std::uint64_t line, bool negated) {
+    void folded(Op op, std::int64_t operand, std::uint64_t line, bool negated) {
         keep({Op::NUM, negated ? -operand : operand}, line - 1 - negated);
         if (negated) keep({Op::INV}, line - 1);
         keep({op}, line);
@@ -588,9 +528,8 @@ const Fault *Outcome::first() const {
     return nullptr;
 }
 
-// Readies `outcome` for n x and calls body(run) with a Run of the machine's word whose lanes
-// fit the n x, the first `exact` of them held to exact division under exact rules: every
-// compiled run knows the word and the lanes.
+// Readies `outcome` for n x and calls body(run) with a Run of the machine's word for the n x,
+// the first `exact` of them held to exact division under exact rules.
 template <typename Body>
 void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
                        Body &&body) {
@@ -608,53 +547,25 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact,
             --outcome.faulted;
         }
     }
-    auto with_lanes = [&](auto word) {
-        using Word = decltype(word);
-        auto go = [&](auto lanes, auto grouped) {
-            Run<Word, decltype(lanes)::value, decltype(grouped)::value> run(rules_, stack_, xs, n,
-                                                                            outcome);
-            body(run);
-        };
-        // Up to sixteen x, as many lanes; past sixteen, full groups of eight and the lanes left.
-        auto last = [&](auto grouped) {
-            using std::integral_constant;
-            static_assert(GROUP == 8 && COMPILED == 16, "one case for each number of lanes");
-            // No more than eight lanes are left after full groups: only those are compiled.
-            constexpr bool groups = decltype(grouped)::value;
-            auto lanes = [&](auto k) {
-                if constexpr (groups && decltype(k)::value > GROUP)
-                    __builtin_unreachable();
-                else
-                    go(k, grouped);
-            };
-            switch (grouped ? (n - 1) % GROUP + 1 : n) {
-            case 1: return lanes(integral_constant<std::size_t, 1>{});
-            case 2: return lanes(integral_constant<std::size_t, 2>{});
-            case 3: return lanes(integral_constant<std::size_t, 3>{});
-            case 4: return lanes(integral_constant<std::size_t, 4>{});
-            case 5: return lanes(integral_constant<std::size_t, 5>{});
-            case 6: return lanes(integral_constant<std::size_t, 6>{});
-            case 7: return lanes(integral_constant<std::size_t, 7>{});
-            case 8: return lanes(integral_constant<std::size_t, 8>{});
-            case 9: return lanes(integral_constant<std::size_t, 9>{});
-            case 10: return lanes(integral_constant<std::size_t, 10>{});
-            case 11: return lanes(integral_constant<std::size_t, 11>{});
-            case 12: return lanes(integral_constant<std::size_t, 12>{});
-            case 13: return lanes(integral_constant<std::size_t, 13>{});
-            case 14: return lanes(integral_constant<std::size_t, 14>{});
-            case 15: return lanes(integral_constant<std::size_t, 15>{});
-            case 16: return lanes(integral_constant<std::size_t, 16>{});
-            }
-        };
-        if (n <= COMPILED)
-            last(std::false_type{});
-        else
-            last(std::true_type{});
-    };
     if (rules_.bits == 32)
-        with_lanes(std::int32_t{});
+        with_lanes<std::int32_t>(xs, n, outcome, body);
     else
-        with_lanes(std::int64_t{});
+        with_lanes<std::int64_t>(xs, n, outcome, body);
+}
+
+// Calls body(run) with a Run of Word for the n x.  Five x, the points of a case, are compiled
+// for as many lanes, which the compiler writes out in every command: that is where users spend
+// their time, running the programs at their points and checking them.  Any other number of x
+// takes lanes counted when run.
+template <typename Word, typename Body>
+void Machine::with_lanes(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &body) {
+    if (n == FIVE) {
+        Run<Word, FIVE> run(rules_, stack_, xs, n, outcome);
+        body(run);
+    } else {
+        Run<Word, ANY_LANES> run(rules_, stack_, xs, n, outcome);
+        body(run);
+    }
 }
 
 bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome,

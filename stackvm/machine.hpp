@@ -17,13 +17,65 @@ namespace machine {
 
 // ---- The commands ----
 
-// The operations of the machine's language, one per command, in the order of `commands`.
-enum class Op : std::uint8_t { DUP, SWP, MUL, DIV, SUB, ADD, NUM, INV, END };
+// Every command of the machine's language, one row each, in the order of Op: its name as a
+// program writes it (three capital letters), which is also the name of its operation; the name
+// --help gives the operand that follows the name after one space (null: none); how many values
+// it needs on the stack and by how many it changes their number; and what --help says it does.
+// The enum Op and the table `commands` are both made from this list.  The reader's lookup
+// table, the names in traces and messages, the checks of the stack and the commands stackvm
+// --help lists all come from here.
+//
+// A new command is:
+//   - its row here, which gives it its Op and its row in `commands`;
+//   - its case in each switch over Op, which names every operation, so that the compiler names
+//     each one a new command lacks: in Machine::read in machine.cpp, which decodes it and
+//     runs it as it is read; in Run::step in run.hpp, which runs it at every x; and in
+//     Run::folded there, which runs an arithmetic command with the NUM before it folded in (a
+//     command that pops two values and pushes one is arithmetic, and the reader folds a NUM
+//     before it into it: its case there is binary<op, true>, any other's unreachable);
+//   - if it computes, its case in compute() in run.hpp, the one arithmetic of each operation,
+//     and in tests/stackvm_test.cpp rows for its operands at the edges of the word, where
+//     C++'s own arithmetic traps or overflows (as the smallest value DIV -1); the random runs
+//     there take up every arithmetic command by themselves;
+//   - its line in the table of commands of the README's section on stackvm, and in the list
+//     of commands of man/stackvm.1; a test holds both, and --help, to this table;
+//   - its name in the two lists that stand alone, without this header, and tell a file of
+//     programs given where cases are wanted: is_command in program.cpp and the reader of cases
+//     in fuzz/reference.cpp.
+// The tests' unknown commands are lines that no command can be (such as "mod", in lower case),
+// so that a new command breaks none of them.  END needs exactly one value, which the reader
+// checks besides.
+#define STACKVM_COMMANDS(X)                                                                        \
+    X(DUP, nullptr, 1, +1, "push a copy of the top value")                                         \
+    X(SWP, nullptr, 2, 0, "swap the two top values")                                               \
+    X(MUL, nullptr, 2, -1, "pop b (the top), then a; push a*b")                                    \
+    X(DIV, nullptr, 2, -1, "pop b, then a; push a/b, truncated toward zero")                       \
+    X(SUB, nullptr, 2, -1, "pop b, then a; push a-b")                                              \
+    X(ADD, nullptr, 2, -1, "pop b, then a; push a+b")                                              \
+    X(NUM, "n", 0, +1, "push n (a decimal number without sign or leading zeros)")                  \
+    X(INV, nullptr, 1, 0, "negate the top value")                                                  \
+    X(END, nullptr, 1, 0, "end the program, which must then hold exactly one value: the result")
 
-// What the machine knows of a command: its operation; its name as a program writes it (three
-// letters); the name --help gives the operand that follows the name after one space (null:
-// none); how many values it needs on the stack and by how many it changes their number; and
-// what --help says it does.
+// The operations of the machine's language, one per command, in the order of `commands`.
+enum class Op : std::uint8_t {
+#define STACKVM_OP(name, operand, needs, adds, help) name,
+    STACKVM_COMMANDS(STACKVM_OP)
+#undef STACKVM_OP
+};
+
+// Whether `name` is three capital letters.
+constexpr bool three_capitals(const char *name) {
+    for (int k = 0; k < 3; ++k)
+        if (name[k] < 'A' || name[k] > 'Z') return false;
+    return name[3] == '\0';
+}
+#define STACKVM_NAME(name, operand, needs, adds, help)                                             \
+    static_assert(three_capitals(#name),                                                           \
+                  "the command " #name " is not named by three capital letters");
+STACKVM_COMMANDS(STACKVM_NAME)
+#undef STACKVM_NAME
+
+// What the machine knows of a command, from its row in STACKVM_COMMANDS.
 struct Command {
     Op op;
     char name[4];
@@ -33,79 +85,15 @@ struct Command {
     const char *help;
 };
 
-// Every command, one row each, in the order of Op.  The reader's lookup table, the names in
-// traces and messages, the checks of the stack and the commands stackvm --help lists all come
-// from here.  A new command is:
-//   - its Op above and its row here;
-//   - its case in Run::step in run.hpp, which runs each command compiled for it, and in
-//     Run::operator() there, which runs a kept program's; a command that pops two values and
-//     pushes one is arithmetic, and its case is binary<op, false>, as the reader folds a NUM
-//     before it into it (binary<op, true>); the reader finds it by its slot in the table;
-//   - if it computes, its case in compute(), the one arithmetic of each operation, there, and
-//     in tests/stackvm_test.cpp rows for its operands at the edges of the word, where C++'s own
-//     arithmetic traps or overflows (as the smallest value DIV -1); the random runs there take
-//     up every arithmetic command by themselves;
-//   - its line in the table of commands of the README's section on stackvm, and in the list
-//     of commands of man/stackvm.1; a test holds both, and --help, to this table.
-// RowOf below names each Op that lacks its row here, and every switch over Op names each
-// operation, so the compiler names each one a new Op lacks.  END needs exactly one value,
-// which the reader checks besides.
+// Every command, in the order of Op.
 inline constexpr Command commands[] = {
-    {Op::DUP, "DUP", nullptr, 1, +1, "push a copy of the top value"},
-    {Op::SWP, "SWP", nullptr, 2, 0, "swap the two top values"},
-    {Op::MUL, "MUL", nullptr, 2, -1, "pop b (the top), then a; push a*b"},
-    {Op::DIV, "DIV", nullptr, 2, -1, "pop b, then a; push a/b, truncated toward zero"},
-    {Op::SUB, "SUB", nullptr, 2, -1, "pop b, then a; push a-b"},
-    {Op::ADD, "ADD", nullptr, 2, -1, "pop b, then a; push a+b"},
-    {Op::NUM, "NUM", "n", 0, +1, "push n (a decimal number without sign or leading zeros)"},
-    {Op::INV, "INV", nullptr, 1, 0, "negate the top value"},
-    {Op::END, "END", nullptr, 1, 0,
-     "end the program, which must then hold exactly one value: the result"},
+#define STACKVM_ROW(name, operand, needs, adds, help) {Op::name, #name, operand, needs, adds, help},
+    STACKVM_COMMANDS(STACKVM_ROW)
+#undef STACKVM_ROW
 };
-
-// Whether op is a value that Op names.  g++ and clang name this function after its argument:
-// a named value by its name, any other as a number cast to Op, "(machine::Op)9".
-template <Op op>
-constexpr bool named() {
-    const char *value = __PRETTY_FUNCTION__;
-    for (const char *s = value; *s; ++s)
-        if (*s == '=') value = s + 2;
-    return *value != '(';
-}
-static_assert(named<Op::END>() && !named<static_cast<Op>(255)>(),
-              "this compiler names the values of Op in another way");
-
-// Instantiated for each operation by count_ops(): where op has no row of its own in its place
-// in `commands`, the build fails with a message that names op.
-template <Op op>
-struct RowOf {
-    static constexpr std::size_t i = static_cast<std::size_t>(op);
-    static_assert(i < std::size(commands) && commands[i].op == op,
-                  "an operation lacks its row in commands, in the order of Op");
-    static constexpr bool found = true;
-};
-
-// The number of operations: the values of Op from 0 up to the first that it does not name,
-// each checked for its row on the way.
-template <std::size_t i = 0>
-constexpr std::size_t count_ops() {
-    if constexpr (named<static_cast<Op>(i)>())
-        return RowOf<static_cast<Op>(i)>::found ? count_ops<i + 1>() : 0;
-    else
-        return i;
-}
 
 // The number of operations, and of commands.
-inline constexpr std::size_t OPS = count_ops();
-static_assert(std::size(commands) == OPS, "commands has more rows than Op has operations");
-static_assert(
-    [] {
-        for (const Command &c : commands)
-            for (int k = 0; k < 4; ++k)
-                if (k < 3 ? c.name[k] < 'A' || c.name[k] > 'Z' : c.name[k] != '\0') return false;
-        return true;
-    }(),
-    "every command is named by three capital letters");
+inline constexpr std::size_t OPS = std::size(commands);
 
 // The row of an operation.
 constexpr const Command &command(Op op) {
@@ -268,6 +256,8 @@ class Machine {
     template <typename Body>
     void with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
                   Body &&body);
+    template <typename Word, typename Body>
+    void with_lanes(const std::int64_t *xs, std::size_t n, Outcome &outcome, Body &body);
     // The rest of a line taken by take_line: whether it is all digits, and its length, a CR
     // before its newline left out.
     struct Rest {

@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-// ASSUME(cond) tells the compiler that cond holds, so that it drops the code for the other
-// case.  The sanitizer build checks every assumption instead: UndefinedBehaviorSanitizer stops
-// the program where one is false.
-#define ASSUME(cond) ((cond) ? static_cast<void>(0) : __builtin_unreachable())
-
 namespace machine {
 
 // The one arithmetic of each operation that computes: a op b, or for INV -a, exact, into r in
@@ -67,23 +62,22 @@ template <Op op, typename Word>
     ++outcome.faulted;
 }
 
-// The most x run in one group of lanes.
-inline constexpr std::size_t GROUP = 8;
-// The most x whose lanes the compiler knows: every x of the points, 0 to 10, at once.
-inline constexpr std::size_t COMPILED = 16;
+// A run whose number of lanes is known only when run.
+inline constexpr std::size_t ANY_LANES = 0;
+// The number of x of a case's points, the lanes of a run compiled for them.
+inline constexpr std::size_t FIVE = 5;
 
-// The machine at work on one program for n x.  The x run in lanes, one value of a row each,
-// whose loops the compiler knows the width of: Lanes lanes for up to COMPILED x; for more,
-// Grouped, a loop over the full groups of eight lanes, then a last group of Lanes lanes (1 to
-// 8), so that a row holds exactly the n x.  Each lane depends on no other, so a lane that faults
-// notes its first fault and goes on with whatever value it was left, which no operation trusts:
-// each checks its operands again.  Word is the machine's word.
-template <typename Word, std::size_t Lanes, bool Grouped>
+// The machine at work on one program for n x.  The x run in lanes, one value of a row each:
+// Lanes of them, known when compiled, or with ANY_LANES the n given, known when run.  Each lane
+// depends on no other, so a lane that faults notes its first fault and goes on with whatever
+// value it was left, which no operation trusts: each checks its operands again.  Word is the
+// machine's word.
+template <typename Word, std::size_t Lanes>
 class Run {
   public:
     Run(const Rules &rules, std::vector<std::int64_t> &stack, const std::int64_t *xs, std::size_t n,
         Outcome &outcome)
-        : exact_(rules.exact), stack_(&stack), grouped_(Grouped ? (n - 1) / GROUP * GROUP : 0),
+        : exact_(rules.exact), stack_(&stack), width_(Lanes == ANY_LANES ? n : Lanes),
           outcome_(&outcome) {
         if (stack.size() < 16 * width()) stack.resize(16 * width());
         rows_ = stack.size() / width();
@@ -92,7 +86,7 @@ class Run {
     }
 
     // Makes room for `depth` rows; false when memory runs out.
-    [[gnu::always_inline]] bool deeper(std::size_t depth) {
+    bool deeper(std::size_t depth) {
         if (depth <= rows_) return true;
         std::int64_t *top = grow(*stack_, top_, depth, width());
         if (top == nullptr) return false;
@@ -101,30 +95,13 @@ class Run {
         return true;
     }
 
-    // Executes the command of input line `line` at every x: the one switch over the
-    // operations, for a command known only when run (a kept program's).
-    void operator()(const Instr &instr, std::uint64_t line) {
-        switch (instr.op) {
-        case Op::NUM: step<Op::NUM>(instr.operand, line); break;
-        case Op::DUP: step<Op::DUP>(instr.operand, line); break;
-        case Op::SWP: step<Op::SWP>(instr.operand, line); break;
-        case Op::INV: step<Op::INV>(instr.operand, line); break;
-        case Op::MUL: step<Op::MUL>(instr.operand, line); break;
-        case Op::DIV: step<Op::DIV>(instr.operand, line); break;
-        case Op::SUB: step<Op::SUB>(instr.operand, line); break;
-        case Op::ADD: step<Op::ADD>(instr.operand, line); break;
-        case Op::END: step<Op::END>(instr.operand, line); break;
-        }
-    }
-
-    // Executes the command `op` of input line `line` at every x, compiled for that command; the
-    // operand is NUM's.  END copies each x's result to the outcome.
-    template <Op op>
-    [[gnu::always_inline]] void step(std::int64_t operand, std::uint64_t line) {
+    // Executes the command of input line `line` at every x; the operand is NUM's.  END copies
+    // each x's result to the outcome.
+    [[gnu::always_inline]] void step(Op op, std::int64_t operand, std::uint64_t line) {
         switch (op) {
         case Op::NUM: {
             std::int64_t *row = push();
-            lanes([&](std::size_t i) __attribute__((always_inline)) { row[i] = operand; });
+            lanes([&](std::size_t i) { row[i] = operand; });
             break;
         }
         case Op::DUP: {
@@ -134,32 +111,41 @@ class Run {
         }
         case Op::SWP: {
             std::int64_t *b = peek(0), *a = peek(1);
-            lanes([&](std::size_t i) __attribute__((always_inline)) {
+            lanes([&](std::size_t i) {
                 std::int64_t t = a[i];
                 a[i] = b[i];
                 b[i] = through_register(t);
             });
             break;
         }
-        case Op::INV: unary<Op::INV>(line); break;
-        case Op::MUL:
-        case Op::DIV:
-        case Op::SUB:
-        case Op::ADD: binary<op, false>(0, line); break;
-        case Op::END:
-            lanes([&](std::size_t i)
-                      __attribute__((always_inline)) { outcome_->results[i] = top_[i]; });
-            break;
+        case Op::INV: negate(line); break;
+        case Op::MUL: binary<Op::MUL, false>(0, line); break;
+        case Op::DIV: binary<Op::DIV, false>(0, line); break;
+        case Op::SUB: binary<Op::SUB, false>(0, line); break;
+        case Op::ADD: binary<Op::ADD, false>(0, line); break;
+        case Op::END: lanes([&](std::size_t i) { outcome_->results[i] = top_[i]; }); break;
         }
     }
 
     // Executes the arithmetic command `op` of input line `line` into which the reader folded
     // the NUM before it (and the INV after that NUM, negating its operand): its right operand
-    // is `operand`.
-    template <Op op>
-    [[gnu::always_inline]] void folded(std::int64_t operand, std::uint64_t line, bool) {
-        binary<op, true>(operand, line);
+    // is `operand`.  The reader folds no other command.
+    [[gnu::always_inline]] void folded(Op op, std::int64_t operand, std::uint64_t line, bool) {
+        switch (op) {
+        case Op::MUL: binary<Op::MUL, true>(operand, line); break;
+        case Op::DIV: binary<Op::DIV, true>(operand, line); break;
+        case Op::SUB: binary<Op::SUB, true>(operand, line); break;
+        case Op::ADD: binary<Op::ADD, true>(operand, line); break;
+        case Op::NUM:
+        case Op::DUP:
+        case Op::SWP:
+        case Op::INV:
+        case Op::END: __builtin_unreachable();
+        }
     }
+
+    // Executes a command of a kept program.
+    void operator()(const Instr &instr, std::uint64_t line) { step(instr.op, instr.operand, line); }
 
     // The stack, bottom row first, and its depth, for a trace of one x.
     const std::int64_t *bottom() const { return stack_->data(); }
@@ -179,28 +165,28 @@ class Run {
         return v;
     }
     void copy_row(std::int64_t *to, const std::int64_t *from) const {
-        lanes([&](std::size_t i)
-                  __attribute__((always_inline)) { to[i] = through_register(from[i]); });
+        lanes([&](std::size_t i) { to[i] = through_register(from[i]); });
     }
 
-    // Groups of lanes in a row, and values in a row: one per lane.
+    // Values in a row: one per lane.
     std::size_t width() const {
-        return Grouped ? grouped_ + Lanes : Lanes;
+        return Lanes == ANY_LANES ? width_ : Lanes;
     }
 
-    // Calls f(i) for each lane i of a row: the first group of eight, the other full groups in
-    // a loop, each group's lanes written out, then the last Lanes.
+    // Calls f(i) for each lane i of a row.  The pragmas have the compiler write out the lanes
+    // of a width known when compiled, one after the other, at -O2 as at -O3, and take lanes
+    // counted when run two at a time.
     template <typename F>
     [[gnu::always_inline]] void lanes(F &&f) const {
-        if constexpr (Grouped) {
-            for (std::size_t i = 0; i < GROUP; ++i) f(i);
-            for (std::size_t lane = GROUP; lane < grouped_; lane += GROUP)
-                for (std::size_t i = 0; i < GROUP; ++i) f(lane + i);
-            for (std::size_t i = 0; i < Lanes; ++i) f(grouped_ + i);
+        if (Lanes == ANY_LANES) {
+#pragma GCC unroll 2
+            for (std::size_t i = 0; i < width_; ++i) f(i);
         } else {
+#pragma GCC unroll 16
             for (std::size_t i = 0; i < Lanes; ++i) f(i);
         }
     }
+
     // Adds a row on top and returns it.
     std::int64_t *push() {
         return top_ += width();
@@ -219,10 +205,10 @@ class Run {
     // computed and checked before b's row is popped.  With Immediate, b is `operand` at
     // every x, and a the top row.
     template <Op op, bool Immediate>
-    [[gnu::always_inline]] void binary(std::int64_t operand, std::uint64_t line) {
+    void binary(std::int64_t operand, std::uint64_t line) {
         std::int64_t *a = peek(Immediate ? 0 : 1);
         const std::int64_t *row_b = peek(0);
-        lanes([&](std::size_t i) __attribute__((always_inline)) {
+        lanes([&](std::size_t i) {
             const std::int64_t b = Immediate ? operand : row_b[i];
             Word r = 0;
             Trouble trouble = compute<op>(a[i], b, exact_, r);
@@ -232,14 +218,14 @@ class Run {
         if (!Immediate) pop();
     }
 
-    // Replaces the top row by op of it at every x.
-    template <Op op>
-    [[gnu::always_inline]] void unary(std::uint64_t line) {
+    // Replaces the top row by its negation at every x.
+    void negate(std::uint64_t line) {
         std::int64_t *t = peek(0);
-        lanes([&](std::size_t i) __attribute__((always_inline)) {
+        lanes([&](std::size_t i) {
             Word r = 0;
-            Trouble trouble = compute<op>(t[i], 0, exact_, r);
-            if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &t[i], 0, trouble);
+            Trouble trouble = compute<Op::INV>(t[i], 0, exact_, r);
+            if (trouble != Trouble::NONE)
+                note(*outcome_, i, BITS, line, Op::INV, &t[i], 0, trouble);
             t[i] = r;
         });
     }
@@ -263,7 +249,7 @@ class Run {
     static constexpr int BITS = 8 * sizeof(Word);
     bool exact_; // a division that leaves a remainder is a fault
     std::vector<std::int64_t> *stack_;
-    std::size_t grouped_; // the lanes in full groups of eight: 0 unless Grouped
+    std::size_t width_; // the lanes, when Lanes is ANY_LANES
     Outcome *outcome_;
     std::int64_t *top_; // the top row
     std::size_t rows_;  // the rows the stack has room for

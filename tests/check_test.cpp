@@ -267,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"TextFaultThenARightProgram",
                   {},
                   two_cases,
-                  [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nNOP\n"); },
-                  "program 1, line 6: unknown command \"NOP\"\n"
+                  [](const std::string &p) { return replace_first(p, "SWP\n", "SWP\nnop\n"); },
+                  "program 1, line 6: unknown command \"nop\"\n"
                   "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},

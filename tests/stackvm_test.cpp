@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // before it is one program, passed over silently.
         RunCase{"ProgramPicked",
                 {"--program", "3", "1..2"},
-                "NOP\nEND\n\nEND\n\nDUP\nADD\nEND\n\nDUP\nMUL\nEND\n",
+                "nop\nEND\n\nEND\n\nDUP\nADD\nEND\n\nDUP\nMUL\nEND\n",
                 "2 4\n"},
         RunCase{"ProgramPickedWithStats",
                 {"-p2", "--stats", "2"},
@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KeepGoingCase{"FaultOfTheText",
                       {"-k", "0", "2"},
-                      doubles + "DUP\nNOP\nEND\n\n" + doubles,
+                      doubles + "DUP\nnop\nEND\n\n" + doubles,
                       "0 4\n? ?\n0 4\n",
-                      "stackvm: program 2, line 6: unknown command \"NOP\"\n",
+                      "stackvm: program 2, line 6: unknown command \"nop\"\n",
                       1},
         KeepGoingCase{"FaultAtOneX",
                       {"--keep-going", "0", "2"},
@@ -190,15 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The faulty program ends at the empty line, where the next one starts.
         KeepGoingCase{"EmptyLineEndsAFaultyProgram",
                       {"-k", "2"},
-                      "DUP\nNOP\n\nDUP\nADD\nEND\n",
+                      "DUP\nnop\n\nDUP\nADD\nEND\n",
                       "?\n4\n",
-                      "stackvm: program 1, line 2: unknown command \"NOP\"\n",
+                      "stackvm: program 1, line 2: unknown command \"nop\"\n",
                       1},
         KeepGoingCase{"Stats",
                       {"-k", "--stats", "2"},
-                      "NOP\nEND\n\n" + doubles,
+                      "nop\nEND\n\n" + doubles,
                       "? | ? ?\n4 | 3 2\n",
-                      "stackvm: program 1, line 1: unknown command \"NOP\"\n",
+                      "stackvm: program 1, line 1: unknown command \"nop\"\n",
                       1},
         // Each X's trace goes up to its fault; the next X is traced.
         KeepGoingCase{"Trace",
@@ -257,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"UnknownCommand",
                   {"2"},
-                  ok + "DUP\nNOP\nEND\n",
+                  ok + "DUP\nnop\nEND\n",
                   "4\n",
-                  "program 2, line 6: unknown command \"NOP\""},
+                  "program 2, line 6: unknown command \"nop\""},
         FaultCase{"ProgramPastTheEnd",
                   {"--program", "3", "1"},
                   ok + ok,
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         // faulty one among them.
         FaultCase{"ProgramFarPastTheEnd",
                   {"-p", "5", "1"},
-                  ok + "DUP\nNOP\nEND\n\n" + ok,
+                  ok + "DUP\nnop\nEND\n\n" + ok,
                   "",
                   "no program 5: the input holds only 3 programs"},
         FaultCase{"ProgramPastTheOnlyOne",
@@ -550,9 +550,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The faults of a program's text come before the faults of its run.
         FaultCase{"LineFaultAfterAnArithmeticOne",
                   {"0"},
-                  "NUM 0\nDIV\nMOD\nEND\n",
+                  "NUM 0\nDIV\nmod\nEND\n",
                   "",
-                  "program 1, line 3: unknown command \"MOD\""}),
+                  "program 1, line 3: unknown command \"mod\""}),
     [](const auto &row) { return row.param.name; });
 
 // A random program that keeps its stack valid: 1 to 40 commands, now and then pushed deeper

@@ -122,7 +122,7 @@ async function same(tool, args, input, files) {
     await same('stackvm', ['--bits', '32', '-k', '-3..13'], horner);
   }
   // Faults of the text, and help, as the tools give them.
-  await same('stackvm', ['1'], 'DUP\nNOP\nEND\n');
+  await same('stackvm', ['1'], 'DUP\nnop\nEND\n');
   await same('stackvm', ['--trace', '0'], 'DUP\nDIV\nEND\n');
   await same('stackvm', ['--bits', '32', '1'], 'NUM 2147483648\nEND\n');
   await same('stackpoly', ['--help'], '');
