@@ -666,10 +666,12 @@
 
   let written = ''; // the fragment the page wrote last
 
-  // Puts the fields into the address's fragment, in place of what was there.
+  // Puts the fields into the address's fragment, in place of what was there; a large input is
+  // left out, as browsers cut long addresses.
   function writeAddress() {
+    const points = $('points').value;
     const params = new URLSearchParams({
-      points: $('points').value, form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
+      ...(points.length > LARGE_INPUT ? {} : { points }), form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
       to: $('range-to').value, x: $('trace-x').value, step: `${view.step}`,
     });
     written = `#${params}`;
