@@ -489,14 +489,17 @@
       class: 'curve',
       d: curve.map(([x, y], i) => `${i ? 'L' : 'M'}${sx(x).toFixed(2)} ${sy(y).toFixed(2)}`).join(''),
     }));
+    // The crosses of faults shrink where they would run together.
+    const faultCount = view.values.filter((v) => v.got === null).length;
+    const c = Math.max(2, Math.min(5, (W - left - right) / (2.5 * faultCount)));
     for (const v of view.values) {
       const cx = sx(Number(v.x));
       if (v.got === null) {
         // A fault: a cross at the foot of the plot, naming it.
         const y = H - bottom - 8;
         const mark = element('g', { class: 'fault-mark', 'data-x': `${v.x}` });
-        mark.append(element('line', { x1: cx - 5, x2: cx + 5, y1: y - 5, y2: y + 5 }),
-          element('line', { x1: cx - 5, x2: cx + 5, y1: y + 5, y2: y - 5 }),
+        mark.append(element('line', { x1: cx - c, x2: cx + c, y1: y - c, y2: y + c }),
+          element('line', { x1: cx - c, x2: cx + c, y1: y + c, y2: y - c }),
           element('title', {}, `x = ${v.x}: the program faults, ${view.faults.get(`${v.x}`) || ''}`));
         shapes.push(mark);
         continue;
@@ -512,6 +515,10 @@
       const anchor = at > W / 2 ? 'end' : 'start';
       shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 18,
         'text-anchor': anchor }, `faults from x = ${label(Number(firstFault.x))}`));
+      // What went wrong, without the operands, which the message under the plot gives.
+      const reason = (view.faults.get(`${firstFault.x}`) || '').replace(/^line \d+: (-?\d+ [A-Z]+ (-?\d+ )?)?/, '');
+      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 32,
+        'text-anchor': anchor }, reason));
     }
     for (const p of shown) {
       const mark = element('circle', { class: p.given ? 'point' : 'point completed', cx: sx(p.x), cy: sy(Number(p.y)),
