@@ -127,6 +127,7 @@
     if (made.status !== 0) throw new Trouble(made.err.trim());
     view.input = input;
     view.form = chosen;
+    $('report').textContent = ''; // a report on other cases
     view.bytes = made.bytes;
     view.ends = programEnds(made.bytes);
     view.cases = readCases(input);

@@ -278,6 +278,7 @@ const cases = [
 
     // A shared link: the points, the form, the case, x and step come back in a new tab.
     await action(() => tab.fill('#points', cases[2].typed));
+    expect((await tab.textContent('#report')) === '', 'new points clear the report on the cases before');
     await action(() => tab.check('#form-horner'));
     await action(() => tab.fill('#trace-x', '1'));
     await tab.focus('#trace');
