@@ -24,12 +24,14 @@
   const decoder = new TextDecoder();
 
   let run = null; // runs a tool: (tool, args, input, files) => {status, bytes, out, err}
-  // What the fields last gave: the input of stackpoly and its form, the bytes it wrote and where
-  // each program ends in them, the cases (each completed to five points), the check's verdict;
-  // the case shown and its program; the values of the range; the trace and the step shown.
+  // What the fields last gave: the points as typed and the input of stackpoly made of them, its
+  // form, the bytes it wrote and where each program ends in them, the cases (each completed to
+  // five points), the check's verdict; the case shown and its program; the values of the range,
+  // the message of its first fault and the reason of each; the trace, the step shown, and the
+  // step a link asks for.
   const view = {
-    input: null, form: null, bytes: null, ends: [], cases: [], verdict: '', checkFailed: false,
-    chosen: 0, program: '', valuesKey: null, values: [], range: null, faults: new Map(),
+    typed: null, input: null, form: null, bytes: null, ends: [], cases: [], verdict: '', checkFailed: false,
+    chosen: 0, program: '', failed: false, valuesKey: null, values: [], range: null, faultText: '', faults: new Map(),
     traceKey: null, steps: [], step: 0, wantStep: null,
   };
 
@@ -161,6 +163,7 @@
   // button, which a large input waits for.
   async function refresh(button) {
     clearTimeout(pause);
+    pause = null;
     body.dataset.state = 'busy';
     if (running) {
       again = { button: button || (again !== null && again.button) };
@@ -185,6 +188,7 @@
       return refresh(next.button);
     }
     body.dataset.ms = (performance.now() - started).toFixed(1);
+    view.failed = failed;
     body.dataset.state = failed ? 'error' : 'done';
   }
 
@@ -192,7 +196,10 @@
   function later() {
     body.dataset.state = 'busy';
     clearTimeout(pause);
-    pause = setTimeout(() => refresh(false), PAUSE_MS);
+    pause = setTimeout(() => {
+      pause = null;
+      refresh(false);
+    }, PAUSE_MS);
   }
 
   // Makes each pane anew, or clears it with the message that says why; true when a message
@@ -642,12 +649,13 @@
     show(k);
   }
 
-  // Steps: shows step k of the trace, and the address follows.
+  // Steps: shows step k of the trace, and the address follows; the state stays that of the last
+  // refresh.
   function stepTo(k) {
     if (!view.steps.length) return;
     show(Math.min(Math.max(k, 0), view.steps.length - 1));
     writeAddress();
-    body.dataset.state = 'done';
+    if (!running && !pause) body.dataset.state = view.failed ? 'error' : 'done';
   }
 
   // ---- Checking pasted programs ----
