@@ -12,12 +12,39 @@
 # stackpoly without start-up, its time into a pipe beside cat pushing its output, and the
 # instructions per program of stackvm 0..10 on them beside the default form's, and of
 # stackvm --check at 0..10 on them (start-up left out) beside the default form's --check.  Then, for stackvm alone: a long program before many short ones against the two
-# alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.
-# Usage: bench/run.sh   (needs valgrind and /usr/bin/time)
+# alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.  Last, where em++
+# built the web page, the bytes of each of its files, raw and compressed by gzip -9.
+# Usage: bench/run.sh [page]   (needs valgrind and /usr/bin/time; `page`: the page's bytes alone)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 runs=5
+
+# The bytes the page loads, file by file, raw and by gzip -9, as a table.
+page_bytes() {
+  local page="$build/web/page" raw=0 packed=0 f r g
+  if [ ! -f "$page/tools.wasm" ]; then
+    echo "The web page was not built (em++ is missing), so its bytes are not measured."
+    return
+  fi
+  echo "| The page's files | Bytes | gzip -9 |"
+  echo "|---|---|---|"
+  for f in index.html style.css page.js tools-runner.js tools.js tools.wasm; do
+    r=$(wc -c <"$page/$f")
+    g=$(gzip -9c "$page/$f" | wc -c)
+    raw=$((raw + r))
+    packed=$((packed + g))
+    echo "| $f | $r | $g |"
+  done
+  echo "| All | $raw | $packed |"
+}
+
+if [ "${1:-}" = page ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" --target web -j2 >/dev/null
+  page_bytes
+  exit 0
+fi
 
 missing=()
 command -v valgrind >/dev/null || missing+=(valgrind)
@@ -168,3 +195,5 @@ echo "| stackvm alone | |"
 echo "|---|---|"
 echo "| A program of 10,000,001 lines, then 1,000,000 of 3 | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
 echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$stackvm" 1) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5 6 7 8 9 10 11) KiB |"
+echo
+page_bytes

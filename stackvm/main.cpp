@@ -3,13 +3,13 @@
 // Usage: stackvm [OPTION]... X...    or    stackvm [OPTION]... --check FILE [X]...
 // Reads programs from standard input, one command per line, each ended by END, and writes one
 // line per program: its results at each X, separated by single spaces; an X may be a range,
-// FIRST..LAST.  With --trace it writes every command executed and the stack after it instead;
-// with --stats each line ends with the program's number of command lines and the most values
-// its stack held; with --program K it runs the K-th program alone and reads no further.  With
-// --check it runs the K-th program at the five points of the K-th case in FILE, and at each X
-// given, where it must give the polynomial's value truncated toward zero, and writes a line for
-// each wrong program and for each slip between programs and cases (up to --max-findings of
-// them), then a line that counts them.
+// FIRST..LAST.  With --trace it writes every command executed and the stack after it instead
+// (with --json, as JSON Lines); with --stats each line ends with the program's number of
+// command lines and the most values its stack held; with --program K it runs the K-th program
+// alone and reads no further.  With --check it runs the K-th program at the five points of the
+// K-th case in FILE, and at each X given, where it must give the polynomial's value truncated
+// toward zero, and writes a line for each wrong program and for each slip between programs and
+// cases (up to --max-findings of them), then a line that counts them.
 //
 // Exit status: 0 when every program ran; 1 when one could not (one line on standard error
 // names its program, its input line and the reason, after the results of all programs before
@@ -97,17 +97,34 @@ bool run_program(Session &s) {
     return true;
 }
 
-// Writes each step of a run to the output as a trace line.
+// Writes each step of a run to the output as a trace line, or under --json as a line of JSON,
+// which needs the stack before the step too.
 struct TraceOutput : machine::Tracer {
     tool::Streams &io;
     int line_width;   // the width of the line field, the same for all of a program's lines
     std::string text; // the line being made
+    bool json;
+    std::uint64_t count = 0;          // the program traced
+    std::int64_t x = 0;               // the x it is traced at
+    std::vector<std::int64_t> before; // under --json, the stack before the step
 
-    TraceOutput(tool::Streams &streams, int width) : io(streams), line_width(width) {}
+    TraceOutput(tool::Streams &streams, int width, bool as_json)
+        : io(streams), line_width(width), json(as_json) {}
+    void start(std::uint64_t program, std::int64_t at) {
+        count = program;
+        x = at;
+        before.assign(1, at);
+    }
     void step(std::uint64_t line, const machine::Instr &instr, const std::int64_t *stack,
               std::size_t depth) override {
         text.clear();
-        report::trace_step(text, line, line_width, instr, stack, depth);
+        if (json) {
+            report::trace_json_step(text, count, x, line, instr, before.data(), before.size(),
+                                    stack, depth);
+            before.assign(stack, stack + depth);
+        } else {
+            report::trace_step(text, line, line_width, instr, stack, depth);
+        }
         io.put(text);
     }
 };
@@ -117,13 +134,18 @@ bool trace_program(Session &s) {
     try {
         if (!s.machine.read_next(s.program)) return false;
     } catch (const machine::Fault &fault) {
+        if (s.options.json) s.io.put(report::trace_json_fault(s.count, nullptr, fault));
         report_fault(s, fault);
         return true;
     }
-    TraceOutput tracer(s.io, report::trace_line_width(s.program));
+    TraceOutput tracer(s.io, report::trace_line_width(s.program), s.options.json);
     for (const std::int64_t &x : s.options.xs) {
-        s.io.put(report::trace_head(s.count, x));
+        tracer.start(s.count, x);
+        if (!s.options.json) s.io.put(report::trace_head(s.count, x));
         s.machine.trace(s.program, x, s.outcome, tracer);
+        if (s.options.json)
+            if (const machine::Fault *fault = s.outcome.first())
+                s.io.put(report::trace_json_fault(s.count, &x, *fault));
         report_run_fault(s, &x);
     }
     return true;

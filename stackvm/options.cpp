@@ -36,6 +36,7 @@ enum class Opt {
     CHECK,
     MAX_FINDINGS,
     TRACE,
+    JSON,
     STATS,
     HELP,
     VERSION
@@ -83,6 +84,10 @@ constexpr Row ROWS[] = {
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
      "instead of the results, write every command executed: its\n"
      "input line, the command and the stack after it, bottom to top"},
+    {Opt::JSON, "json", '\0', nullptr, nullptr,
+     "with --trace, write the trace as JSON Lines, one object a\n"
+     "step (program, x, line, command, popped, pushed, stack; values\n"
+     "as decimal strings) and one for a fault (its line and fault)"},
     {Opt::STATS, "stats", '\0', nullptr, nullptr,
      "end each line with \" |\", the program's number of command lines\n"
      "and the most values its stack held, x included"},
@@ -270,11 +275,14 @@ Options parse_arguments(int argc, char **argv) {
             break;
         }
         case Opt::TRACE: options.trace = true; break;
+        case Opt::JSON: options.json = true; break;
         case Opt::STATS: options.stats = true; break;
         }
     }
     for (const char *arg : xs) add_x(arg, options.xs);
     options.rules.exact = exact.value_or(options.check != nullptr);
+    if (options.json && !options.trace)
+        usage_error("--json goes with --trace: it writes the trace as JSON Lines");
     if (options.check) {
         for (std::int64_t x : options.xs)
             if (x < -polynomial::LARGEST_X || x > polynomial::LARGEST_X)

@@ -12,6 +12,7 @@ namespace tool {
 struct Options {
     machine::Rules rules;
     bool trace = false;
+    bool json = false; // the trace as JSON Lines
     bool stats = false;
     bool keep_going = false;   // a faulty program is reported, and the next one runs
     std::uint64_t program = 0; // the one program to run, from 1; 0: every program

@@ -185,6 +185,76 @@ void trace_step(std::string &out, std::uint64_t line, int line_width, const mach
     out += '\n';
 }
 
+namespace {
+
+// `text` as a JSON string: quotes, backslashes and control bytes escaped, other bytes as they
+// are.
+void json_string(std::string &out, const std::string &text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b == 0x7f) {
+            out += "\\u00";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// A JSON array of values as decimal strings, bottom to top.
+void json_values(std::string &out, const std::int64_t *values, std::size_t n) {
+    out += '[';
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out += ',';
+        out += '"' + std::to_string(values[i]) + '"';
+    }
+    out += ']';
+}
+
+// The fields that every line of a JSON trace starts with.
+void json_head(std::string &out, std::uint64_t count, const std::int64_t *x, std::uint64_t line) {
+    out += "{\"program\":" + std::to_string(count);
+    if (x) out += ",\"x\":\"" + std::to_string(*x) + '"';
+    out += ",\"line\":" + std::to_string(line);
+}
+
+} // namespace
+
+void trace_json_step(std::string &out, std::uint64_t count, std::int64_t x, std::uint64_t line,
+                     const machine::Instr &instr, const std::int64_t *before,
+                     std::size_t before_depth, const std::int64_t *after, std::size_t depth) {
+    const machine::Command &c = machine::command(instr.op);
+    const std::size_t popped = c.needs;
+    const std::size_t pushed = static_cast<std::size_t>(c.needs + c.adds);
+    json_head(out, count, &x, line);
+    out += ",\"command\":";
+    json_string(out, command_text(instr));
+    out += ",\"popped\":";
+    json_values(out, before + before_depth - popped, popped);
+    out += ",\"pushed\":";
+    json_values(out, after + depth - pushed, pushed);
+    out += ",\"stack\":";
+    json_values(out, after, depth);
+    out += "}\n";
+}
+
+std::string trace_json_fault(std::uint64_t count, const std::int64_t *x,
+                             const machine::Fault &fault) {
+    std::string out;
+    json_head(out, count, x, fault.line);
+    out += ",\"fault\":";
+    json_string(out, fault.reason());
+    out += "}\n";
+    return out;
+}
+
 // ---- Faults ----
 
 std::string fault(std::uint64_t count, const machine::Fault &fault, const std::string &where) {

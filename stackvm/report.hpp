@@ -47,6 +47,19 @@ int trace_line_width(const machine::Program &program);
 void trace_step(std::string &out, std::uint64_t line, int line_width, const machine::Instr &instr,
                 const std::int64_t *stack, std::size_t depth);
 
+// Appends one step of the trace of program `count` at x as a line of JSON (--trace --json):
+// the input line, the command, what it popped and what it pushed (bottom to top, from its
+// stack effect in the table of commands and the stacks `before` and `after` it), and the
+// stack after it.  Values are decimal strings, which no reader rounds.
+void trace_json_step(std::string &out, std::uint64_t count, std::int64_t x, std::uint64_t line,
+                     const machine::Instr &instr, const std::int64_t *before,
+                     std::size_t before_depth, const std::int64_t *after, std::size_t depth);
+
+// The line of JSON that ends the trace of program `count` where it faults: at *x for a fault
+// of its run, or before any run (x null) for a fault of its text.
+std::string trace_json_fault(std::uint64_t count, const std::int64_t *x,
+                             const machine::Fault &fault);
+
 // ---- Faults ----
 
 // "program K, line N: " and the reason of a fault of program `count`, with `where` (such as

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -226,6 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "stackvm: X 2147483648 does not fit in a 32-bit word (--bits 32)\n" +
                          try_help},
+        ArgumentCase{"JsonWithoutTrace",
+                     {"--json", "1"},
+                     2,
+                     "",
+                     "stackvm: --json goes with --trace: it writes the trace as JSON Lines\n" +
+                         try_help},
         ArgumentCase{"TraceAndStats",
                      {"--trace", "--stats", "1"},
                      2,
@@ -441,6 +448,87 @@ TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
     }
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+}
+
+// The trace as JSON Lines says what the text trace says, line for line: each step's input line,
+// command and stack; what it popped and pushed turns the stack before it into the one after;
+// a fault of the run and one of the program's text end as objects naming the fault, with the
+// message on standard error and the exit status of the text trace.
+TEST(TraceAsJson, ReplaysTheTextTrace) {
+    const std::string programs = run_stackpoly("2 1 5 3 -7\n5 0 -2147483648 10 2147483647 5 1 "
+                                               "7 -1 9 0\n0\n")
+                                     .out;
+    const std::vector<std::string> xs = {"2", "-3", "9223372036854775807"};
+    std::vector<std::string> args = {"-k", "--trace"};
+    args.insert(args.end(), xs.begin(), xs.end());
+    RunResult text = run_stackvm(args, programs);
+    args.insert(args.begin() + 2, "--json");
+    RunResult json = run_stackvm(args, programs);
+    EXPECT_EQ(json.exit_code, text.exit_code);
+    EXPECT_EQ(json.err, text.err);
+    ASSERT_NE(text.err, "") << "the largest x overflows";
+
+    const std::regex step(
+        R"re(\{"program":(\d+),"x":"(-?\d+)","line":(\d+),"command":"([A-Z]+(?: \d+)?)",)re"
+        R"re("popped":\[(.*)\],"pushed":\[(.*)\],"stack":\[(.*)\]\})re");
+    const std::regex fault(R"re(\{"program":(\d+),"x":"(-?\d+)","line":(\d+),"fault":"(.*)"\})re");
+    auto values = [](const std::string &list) {
+        std::vector<std::string> out;
+        std::istringstream in(list);
+        for (std::string v; std::getline(in, v, ',');) out.push_back(v.substr(1, v.size() - 2));
+        return out;
+    };
+    std::istringstream text_lines(text.out), json_lines(json.out);
+    std::string head, want, got;
+    std::vector<std::string> before;
+    std::size_t steps = 0, faults = 0;
+    while (std::getline(json_lines, got)) {
+        std::smatch m;
+        if (std::regex_match(got, m, fault)) {
+            ++faults;
+            EXPECT_NE(text.err.find("program " + m[1].str() + ", line " + m[3].str() +
+                                    ": at x = " + m[2].str() + ": " + m[4].str() + "\n"),
+                      std::string::npos)
+                << got;
+            continue;
+        }
+        ASSERT_TRUE(std::regex_match(got, m, step)) << got;
+        const std::string program = m[1], x = m[2];
+        if (head != "program " + program + ", x = " + x) {
+            ASSERT_TRUE(std::getline(text_lines, head));
+            ASSERT_EQ(head, "program " + program + ", x = " + x);
+            before = {x};
+        }
+        ASSERT_TRUE(std::getline(text_lines, want));
+        std::istringstream fields(want);
+        std::string line, command, operand, value;
+        fields >> line >> command;
+        if (command == "NUM") fields >> operand, command += " " + operand;
+        std::vector<std::string> stack;
+        while (fields >> value) stack.push_back(value);
+        EXPECT_EQ(m[3].str(), line) << got;
+        EXPECT_EQ(m[4].str(), command) << got;
+        EXPECT_EQ(values(m[7]), stack) << got;
+        std::vector<std::string> popped = values(m[5]), pushed = values(m[6]);
+        ASSERT_LE(popped.size(), before.size()) << got;
+        EXPECT_TRUE(std::equal(popped.begin(), popped.end(), before.end() - popped.size())) << got;
+        before.resize(before.size() - popped.size());
+        before.insert(before.end(), pushed.begin(), pushed.end());
+        EXPECT_EQ(before, stack) << got;
+        before = stack;
+        ++steps;
+    }
+    EXPECT_FALSE(std::getline(text_lines, want)) << want;
+    EXPECT_GT(steps, 100u);
+    EXPECT_EQ(faults, 2u) << "both programs overflow at the largest x";
+
+    // A fault of the program's text, before any run: its object has no x, and its reason is
+    // escaped as JSON escapes it.
+    RunResult bad = run_stackvm({"--trace", "--json", "1"}, "NUM 1\nNOP \"\\\nEND\n");
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.out,
+              std::string(R"({"program":1,"line":2,"fault":"unknown command \"NOP \\\"\\\\\""})") +
+                  "\n");
 }
 
 // A descriptor left non-blocking says EAGAIN when its pipe is full or empty for a moment;

@@ -4,6 +4,10 @@
 // The page computes only what the tools do not show: the five points of each case, read from an
 // input stackpoly has accepted and completed as it completes them, and the exact polynomial
 // through them, in BigInt fractions, for the curve and the table.
+//
+// The view is a function of the fields: every change (after a short pause in typing) runs
+// refresh(), which makes each pane anew from them or clears it with the message that says why,
+// and writes the fields into the address's fragment.
 'use strict';
 
 (function () {
@@ -13,34 +17,31 @@
   const MAX64 = 2n ** 63n - 1n;
   const MOST_VALUES = 201; // x at which the program runs for the plot; a wider range is sampled
   const CURVE_STEPS = 240; // pieces of the drawn curve
+  const PAUSE_MS = 250; // the pause in typing after which the page follows it
+  const LARGE_INPUT = 20000; // characters of points past which the page waits for the button
   const SVG = 'http://www.w3.org/2000/svg';
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
 
-  let run = null; // runs a tool: (tool, args, input, files) => {status, out, err}
-  // What the last "make" gave: the input of stackpoly, its cases (each completed to five
-  // points), their programs, and the case shown; the values of the range; the trace.
-  const view = { input: '', cases: [], programs: [], chosen: 0, values: [], steps: [], step: 0 };
+  let run = null; // runs a tool: (tool, args, input, files) => {status, bytes, out, err}
+  // What the fields last gave: the points as typed and the input of stackpoly made of them, its
+  // form, the bytes it wrote and where each program ends in them, the cases (each completed to
+  // five points), the check's verdict; the case shown and its program; the values of the range,
+  // the message of its first fault and the reason of each; the trace, the step shown, and the
+  // step a link asks for.
+  const view = {
+    typed: null, input: null, form: null, bytes: null, ends: [], cases: [], verdict: '', checkFailed: false,
+    chosen: 0, program: '', failed: false, valuesKey: null, values: [], range: null, faultText: '', faults: new Map(),
+    traceKey: null, steps: [], step: 0, wantStep: null,
+  };
 
-  // ---- Actions ----
+  // ---- Messages ----
 
-  // Runs an action: the state is busy while it runs, then done, or error when it throws a
-  // message for the user.
-  async function act(action) {
-    if (!run) return;
-    body.dataset.state = 'busy';
-    const started = performance.now();
-    try {
-      await action();
-      body.dataset.state = 'done';
-    } catch (e) {
-      say(e instanceof Error ? `The page failed: ${e.message}` : String(e));
-      body.dataset.state = 'error';
-    }
-    body.dataset.ms = (performance.now() - started).toFixed(1);
-    updateLink();
-  }
+  class Trouble extends Error {} // a message for the user
 
-  function say(text) {
+  function say(text, bad) {
     $('message').textContent = text;
+    $('message').className = bad ? 'fault' : '';
   }
 
   // A whole number of the signed 64-bit word, from a field, or a message that names the field.
@@ -50,28 +51,32 @@
       const n = BigInt(text);
       if (n >= MIN64 && n <= MAX64) return n;
     }
-    throw `${what} must be a whole number from ${MIN64} to ${MAX64}, found "${text}"`;
+    throw new Trouble(`${what} must be a whole number from ${MIN64} to ${MAX64}, found "${text}"`);
   }
 
-  // The input of stackpoly for what was typed: a case file as it is, or points one "x y" a
-  // line, made a case by putting their count before the first (on its line, so that a message
-  // names the line as typed) and a 0 after the last.
+  // ---- The points ----
+
+  // The input of stackpoly for what was typed: a case file as it is, or points one a line, as
+  // "x y", "x,y" or "(x, y)", each made "x y", with their count put before the first (on its
+  // line, so that a message names the line as typed) and a 0 after the last.
   function casesOf(text) {
     const lines = text.split('\n');
     const first = lines.findIndex((line) => line.trim() !== '');
-    if (first < 0) throw 'Type some points first: one "x y" a line.';
-    if (lines[first].trim().split(/\s+/).length === 1) return text;
-    // Each line one point: two words (stackpoly judges them), or the 0 put after the last
-    // would be read as a y; and five at most, or the count put before them would be blamed.
+    if (first < 0) throw new Trouble('Type some points first: one "x y" a line.');
+    if (/^\s*[+-]?\d+\s*$/.test(lines[first])) return text;
     let count = 0;
-    for (const [i, line] of lines.entries()) {
-      const words = line.trim().split(/\s+/).filter((w) => w !== '');
-      if (words.length === 0) continue;
-      if (words.length !== 2) throw `line ${i + 1}: expected one point "x y", found "${line.trim()}"`;
-      if (++count > 5) throw `line ${i + 1}: a sixth point; a case has at most five`;
-    }
-    lines[first] = `${count} ${lines[first]}`;
-    return `${lines.join('\n')}\n0\n`;
+    const points = lines.map((line, i) => {
+      let t = line.trim();
+      if (t === '') return line;
+      if (t.startsWith('(') && t.endsWith(')')) t = t.slice(1, -1).trim();
+      const words = t.split(/\s*,\s*|\s+/);
+      if (words.length !== 2 || words.includes(''))
+        throw new Trouble(`line ${i + 1}: expected one point, "x y", "x,y" or "(x, y)", found "${line.trim()}"`);
+      if (++count > 5) throw new Trouble(`line ${i + 1}: a sixth point; a case has at most five`);
+      return words.join(' ');
+    });
+    points[first] = `${count} ${points[first]}`;
+    return `${points.join('\n')}\n0\n`;
   }
 
   // The cases of an input that stackpoly accepted, each completed to five points as stackpoly
@@ -96,64 +101,186 @@
     return $('form-horner').checked ? 'horner' : 'lagrange';
   }
 
-  // Has stackpoly write the programs in the chosen form, stackvm check them, and shows the
-  // chosen case.
-  async function make() {
-    view.input = casesOf($('points').value);
-    $('report').textContent = ''; // a report of other cases
-    const chosen = form();
-    const made = await run('stackpoly', ['--form', chosen], view.input);
-    if (made.status !== 0) {
-      view.cases = [];
-      view.programs = [];
-      showProgram();
-      throw made.err.trim();
-    }
-    view.cases = readCases(view.input);
-    view.programs = made.out.split(/(?<=END\n\n)/).filter((p) => p !== '');
-    const blob = new Blob([made.out], { type: 'text/plain' });
-    if ($('download').href) URL.revokeObjectURL($('download').href);
-    $('download').href = URL.createObjectURL(blob);
-    $('download').download = chosen === 'horner' ? 'programs-horner.txt' : 'programs.txt';
-    $('download').hidden = false;
-    $('values-form').textContent = chosen;
-    const select = $('case');
-    select.replaceChildren(...view.cases.map((points, k) => new Option(`${k + 1}`, `${k}`)));
-    select.hidden = $('case-label').hidden = view.cases.length < 2;
-    view.chosen = Math.min(view.chosen, view.cases.length - 1);
-    select.value = `${view.chosen}`;
-    const checked = await run('stackvm', ['--check', 'cases.txt'], made.out, { 'cases.txt': view.input });
-    const count = view.programs.length;
-    const verdict =
-      checked.status === 0
-        ? `stackvm --check: ${count === 1 ? 'the program is' : `all ${count} programs are`} right at ${count === 1 ? 'its' : 'their'} five points.`
-        : `stackvm --check: ${(checked.out + checked.err).trim()}`;
-    const command = chosen === 'horner' ? 'stackpoly --form horner' : 'stackpoly';
-    say(`${command} wrote ${count === 1 ? 'a program' : `${count} programs`}. ${verdict}`);
-    await showCase();
-    if (checked.status !== 0) throw $('message').textContent;
+  // Where each program ends in stackpoly's output: after its "END\n\n".
+  function programEnds(bytes) {
+    const ends = [];
+    for (let i = bytes.indexOf(68); i >= 0; i = bytes.indexOf(68, i + 1)) // 'D'
+      if (bytes[i + 1] === 10 && bytes[i + 2] === 10 && bytes[i - 1] === 78 && bytes[i - 2] === 69)
+        ends.push(i + 3);
+    return ends;
   }
 
-  // Shows the chosen case: its program, its values and plot, and its trace.
-  async function showCase() {
+  // The shell line that gives stackpoly the same input in the same form.
+  function commandLine() {
+    const lines = view.input.replace(/\n$/, '').split('\n');
+    const quote = (s) => `'${s.replace(/'/g, "'\\''")}'`;
+    const option = view.form === 'horner' ? ' --form horner' : '';
+    return `printf '%s\\n' ${lines.map(quote).join(' ')} | stackpoly${option}`;
+  }
+
+  // ---- Making the programs ----
+
+  // Has stackpoly write the programs for `input` in `chosen` form and stackvm check them; keeps
+  // them in the view, or throws stackpoly's message.
+  async function make(input, chosen) {
+    if (input === view.input && chosen === view.form) return;
+    view.input = view.form = null;
+    const made = await run('stackpoly', ['--form', chosen], input);
+    if (made.status !== 0) throw new Trouble(made.err.trim());
+    view.input = input;
+    view.form = chosen;
+    $('report').textContent = ''; // a report on other cases
+    view.bytes = made.bytes;
+    view.ends = programEnds(made.bytes);
+    view.cases = readCases(input);
+    const checked = await run('stackvm', ['--check', 'cases.txt'], made.bytes, { 'cases.txt': input });
+    const count = view.ends.length;
+    view.checkFailed = checked.status !== 0;
+    const verdict = checked.status === 0
+      ? `stackvm --check: ${count === 1 ? 'the program is' : `all ${count} programs are`} right at ${count === 1 ? 'its' : 'their'} five points.`
+      : `stackvm --check: ${(checked.out + checked.err).trim()}`;
+    const command = chosen === 'horner' ? 'stackpoly --form horner' : 'stackpoly';
+    const size = made.bytes.length > 1e6 ? ` (${(made.bytes.length / 1e6).toFixed(1)} MB; the page shows one case at a time, the download holds them all)` : '';
+    view.verdict = `${command} wrote ${count === 1 ? 'a program' : `${count} programs`}${size}. ${verdict}`;
+    const link = $('download');
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([made.bytes], { type: 'text/plain' }));
+    link.download = chosen === 'horner' ? 'programs-horner.txt' : 'programs.txt';
+  }
+
+  // The text of program k.
+  function programText(k) {
+    return decoder.decode(view.bytes.subarray(k ? view.ends[k - 1] : 0, view.ends[k]));
+  }
+
+  // ---- Refreshing the view ----
+
+  let running = null; // the refresh under way
+  let again = null; // another is asked for once it ends: {button}
+  let pause = null; // the timer of a pause in typing
+
+  // Refreshes the view from the fields, one refresh at a time; `button` when asked for by the
+  // button, which a large input waits for.
+  async function refresh(button) {
+    clearTimeout(pause);
+    pause = null;
+    body.dataset.state = 'busy';
+    if (running) {
+      again = { button: button || (again !== null && again.button) };
+      return running;
+    }
+    const started = performance.now();
+    running = (async () => {
+      let failed = false;
+      try {
+        failed = await refreshOnce(button);
+      } catch (e) {
+        say(`The page failed: ${e.message}`, true);
+        failed = true;
+      }
+      return failed;
+    })();
+    const failed = await running;
+    running = null;
+    if (again) {
+      const next = again;
+      again = null;
+      return refresh(next.button);
+    }
+    body.dataset.ms = (performance.now() - started).toFixed(1);
+    view.failed = failed;
+    body.dataset.state = failed ? 'error' : 'done';
+  }
+
+  // Follows typing after a pause.
+  function later() {
+    body.dataset.state = 'busy';
+    clearTimeout(pause);
+    pause = setTimeout(() => {
+      pause = null;
+      refresh(false);
+    }, PAUSE_MS);
+  }
+
+  // Makes each pane anew, or clears it with the message that says why; true when a message
+  // tells of trouble.
+  async function refreshOnce(button) {
+    let failed = false;
+    const text = $('points').value;
+    let input = null;
+    try {
+      if (text.length > LARGE_INPUT && !button && text !== view.typed)
+        throw new Trouble('A large input: press "Make the program" (or Ctrl+Enter) to make its programs.');
+      input = casesOf(text);
+      await make(input, form());
+      if (!view.ends.length) throw new Trouble('stackpoly wrote no program: the input holds no case before its 0.');
+      view.typed = text;
+    } catch (e) {
+      if (!(e instanceof Trouble)) throw e;
+      clearAll();
+      say(e.message, true);
+      writeAddress();
+      return true;
+    }
+    say(view.verdict, view.checkFailed);
+    failed = view.checkFailed;
+    $('values-form').textContent = view.form;
+    $('download').hidden = false;
+    $('command').textContent = commandLine();
+    $('command-line').hidden = false;
+    const count = view.cases.length;
+    $('case').hidden = $('case-label').hidden = count < 2;
+    $('case').max = `${count}`;
+    view.chosen = Math.min(Math.max(Math.floor(Number($('case').value)) || 1, 1), count) - 1;
+    const program = programText(view.chosen);
+    if (program !== view.program) {
+      view.program = program;
+      showProgram();
+    }
+    try {
+      await values();
+    } catch (e) {
+      if (!(e instanceof Trouble)) throw e;
+      clearValues(e.message);
+      failed = true;
+    }
+    try {
+      await trace();
+    } catch (e) {
+      if (!(e instanceof Trouble)) throw e;
+      clearTrace(e.message);
+      failed = true;
+    }
+    writeAddress();
+    return failed;
+  }
+
+  // Clears every pane of the programs, for an input that gave none.
+  function clearAll() {
+    view.input = view.form = view.typed = null;
+    view.program = '';
+    view.cases = [];
+    view.ends = [];
+    $('download').hidden = true;
+    $('command-line').hidden = true;
+    $('case').hidden = $('case-label').hidden = true;
+    $('report').textContent = '';
     showProgram();
-    await values();
-    await trace(0);
+    clearValues('Nothing to draw until the points are mended (see the message under them).');
+    clearTrace('Nothing to trace until the points are mended.');
   }
 
   // ---- The program ----
 
   function showProgram() {
-    const list = $('program');
-    const text = view.programs[view.chosen] || '';
-    list.replaceChildren(
-      ...text.split('\n').slice(0, -2).map((line, i) => {
-        const item = document.createElement('li');
-        item.id = `line-${i + 1}`;
-        item.textContent = line;
-        return item;
-      }),
-    );
+    const lines = view.program.split('\n').slice(0, -2);
+    $('program').replaceChildren(...lines.map((line, i) => {
+      const item = document.createElement('li');
+      item.id = `line-${i + 1}`;
+      item.textContent = line;
+      return item;
+    }));
+    view.traceKey = null;
   }
 
   // ---- Values and the plot ----
@@ -202,6 +329,14 @@
     return d === 1n ? `${n}` : `${n}/${d}`;
   }
 
+  // The fraction as a decimal rounded to three places, exactly, in BigInt: "4.476".
+  function decimal([n, d]) {
+    const sign = n < 0n ? '-' : '';
+    const m = ((n < 0n ? -n : n) * 2000n + d) / (2n * d);
+    const places = `${m % 1000n}`.padStart(3, '0').replace(/0+$/, '');
+    return `${sign}${m / 1000n}${places ? `.${places}` : ''}`;
+  }
+
   // The fraction truncated toward zero, as a whole number.
   function truncated([n, d]) {
     return n / d;
@@ -211,28 +346,44 @@
     return Number(n) / Number(d);
   }
 
-  // Runs the program at the range's x (stackvm -k: '?' where it faults) and shows the table and
-  // the plot.  The column of truncated values shows what the form horner promises there.  A row
-  // is marked where the program's value is not the one its form is held to: the exact value for
-  // the default form, which shows how far its truncated terms stray between the points, and the
-  // truncated one for the form horner, which misses it only where a value overflowed.
+  // Runs the program at the range's x (stackvm -k: '?' where it faults), and at the x where it
+  // faults traces it (stackvm --trace --json) for each fault's reason; shows the table and the
+  // plot.  A row is marked where the program's value is not the one its form is held to: the
+  // exact value for the default form, which shows how far its truncated terms stray between the
+  // points, and the truncated one for the form horner, which misses it only where a value
+  // overflowed.
   async function values() {
     const from = whole('range-from', 'The first x');
     const to = whole('range-to', 'The last x');
-    if (from > to) throw `The range is empty: ${from} is after ${to}.`;
+    if (from > to) throw new Trouble(`The range is empty: ${from} is after ${to}.`);
     const points = view.cases[view.chosen];
-    if (!points) return;
-    const xs = rangeXs(from, to);
-    const ran = await run('stackvm', ['-k', ...xs.map(String)], view.programs[view.chosen]);
-    const results = ran.out.trim().split(' ');
-    view.values = xs.map((x, i) => ({
-      x,
-      got: results[i] === '?' || results[i] === undefined ? null : BigInt(results[i]),
-      exact: exact(points, x, 1n),
-      point: points.find((p) => BigInt(p.x) === x),
-    }));
-    // stackvm -k names the first x where the program faulted.
-    $('values-fault').textContent = ran.err.trim();
+    const key = `${view.form} ${from} ${to}\n${view.program}`;
+    if (key !== view.valuesKey) {
+      const xs = rangeXs(from, to);
+      const ran = await run('stackvm', ['-k', ...xs.map(String)], view.program);
+      const results = ran.out.trim().split(' ');
+      view.values = xs.map((x, i) => ({
+        x,
+        got: results[i] === '?' || results[i] === undefined ? null : BigInt(results[i]),
+        exact: exact(points, x, 1n),
+        point: points.find((p) => BigInt(p.x) === x),
+      }));
+      view.faultText = ran.err.trim(); // stackvm -k names the first x where the program faulted
+      view.faults = new Map();
+      const faulted = view.values.filter((v) => v.got === null).map((v) => `${v.x}`);
+      if (faulted.length) {
+        const traced = await run('stackvm', ['-k', '--trace', '--json', ...faulted], view.program);
+        for (const line of traced.out.split('\n')) {
+          if (!line.includes('"fault"')) continue;
+          const fault = JSON.parse(line);
+          view.faults.set(fault.x, `line ${fault.line}: ${fault.fault}`);
+        }
+      }
+      view.valuesKey = key;
+      view.range = [from, to];
+    }
+    $('values-fault').textContent = view.faultText;
+    const horner = view.form === 'horner';
     const rows = view.values.map((v) => {
       const row = document.createElement('tr');
       const cells = [`${v.x}`, v.got === null ? '? (a fault)' : `${v.got}`, fraction(v.exact),
@@ -241,15 +392,30 @@
         const cell = document.createElement(i === 0 ? 'th' : 'td');
         if (i === 0) cell.scope = 'row';
         cell.textContent = text;
+        if (i === 2 && v.exact[1] !== 1n) {
+          const near = document.createElement('span');
+          near.className = 'approx';
+          near.textContent = ` \u2248 ${decimal(v.exact)}`;
+          cell.append(near);
+        }
+        if (i === 1 && v.got === null) cell.title = view.faults.get(`${v.x}`) || '';
         row.append(cell);
       });
-      const astray = form() === 'horner' ? v.got !== truncated(v.exact)
-        : v.exact[1] !== 1n || v.exact[0] !== v.got;
+      const astray = horner ? v.got !== truncated(v.exact) : v.exact[1] !== 1n || v.exact[0] !== v.got;
       if (v.got !== null && astray) row.className = 'off';
       return row;
     });
     $('values').tBodies[0].replaceChildren(...rows);
-    draw(from, to, points);
+    draw();
+  }
+
+  function clearValues(message) {
+    view.valuesKey = null;
+    view.values = [];
+    view.range = null;
+    $('values').tBodies[0].replaceChildren();
+    $('plot').replaceChildren();
+    $('values-fault').textContent = message;
   }
 
   // Readable text for a number up to 2^63: whole below a million, else in powers of ten.
@@ -283,10 +449,18 @@
     return e;
   }
 
-  // Draws the points, the program's values and the exact curve over the range.
-  function draw(from, to, points) {
+  // Draws the points, the program's values, the exact curve and the faults over the range, in
+  // the plot's own pixels, so that its text keeps its size on any screen.
+  function draw() {
     const svg = $('plot');
-    const W = 640, H = 360, left = 86, right = 16, top = 16, bottom = 40;
+    if (!view.range) return;
+    const [from, to] = view.range;
+    const points = view.cases[view.chosen];
+    const W = Math.max(svg.clientWidth, 240);
+    const H = Math.round(Math.min(Math.max(W * 0.58, 220), 420));
+    svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+    svg.setAttribute('height', H);
+    const right = 12, top = 14, bottom = 36;
     let x0 = Number(from), x1 = Number(to);
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
     const curve = [];
@@ -302,30 +476,57 @@
     if (y0 === y1) [y0, y1] = [y0 - 1, y1 + 1];
     const pad = (y1 - y0) * 0.05;
     [y0, y1] = [y0 - pad, y1 + pad];
+    const yTicks = ticks(y0, y1, Math.max(3, Math.floor((H - top - bottom) / 45)), false);
+    const left = 14 + 7.5 * Math.max(...yTicks.map((t) => label(t).length));
     const sx = (x) => left + ((x - x0) / (x1 - x0)) * (W - left - right);
     const sy = (y) => top + ((y1 - y) / (y1 - y0)) * (H - top - bottom);
     const shapes = [];
     const axes = element('g', { class: 'axes' });
-    for (const t of ticks(x0, x1, 10, true)) {
+    const xWidest = Math.max(label(x0).length, label(x1).length) * 7.5 + 16;
+    for (const t of ticks(x0, x1, Math.max(2, Math.floor((W - left - right) / xWidest)), true)) {
       axes.append(element('line', { x1: sx(t), x2: sx(t), y1: top, y2: H - bottom, class: 'grid' }));
       axes.append(element('text', { x: sx(t), y: H - bottom + 16, 'text-anchor': 'middle' }, label(t)));
     }
-    for (const t of ticks(y0, y1, 6, false)) {
+    for (const t of yTicks) {
       axes.append(element('line', { x1: left, x2: W - right, y1: sy(t), y2: sy(t), class: 'grid' }));
       axes.append(element('text', { x: left - 6, y: sy(t) + 4, 'text-anchor': 'end' }, label(t)));
     }
-    axes.append(element('text', { x: W - right, y: H - 6, 'text-anchor': 'end' }, 'x'));
+    axes.append(element('text', { x: W - right, y: H - 4, 'text-anchor': 'end' }, 'x'));
     shapes.push(axes);
     shapes.push(element('path', {
       class: 'curve',
       d: curve.map(([x, y], i) => `${i ? 'L' : 'M'}${sx(x).toFixed(2)} ${sy(y).toFixed(2)}`).join(''),
     }));
+    // The crosses of faults shrink where they would run together.
+    const faultCount = view.values.filter((v) => v.got === null).length;
+    const c = Math.max(2, Math.min(5, (W - left - right) / (2.5 * faultCount)));
     for (const v of view.values) {
-      if (v.got === null) continue;
-      const mark = element('circle', { class: 'value', cx: sx(Number(v.x)), cy: sy(Number(v.got)), r: 3,
+      const cx = sx(Number(v.x));
+      if (v.got === null) {
+        // A fault: a cross at the foot of the plot, naming it.
+        const y = H - bottom - 8;
+        const mark = element('g', { class: 'fault-mark', 'data-x': `${v.x}` });
+        mark.append(element('line', { x1: cx - c, x2: cx + c, y1: y - c, y2: y + c }),
+          element('line', { x1: cx - c, x2: cx + c, y1: y + c, y2: y - c }),
+          element('title', {}, `x = ${v.x}: the program faults, ${view.faults.get(`${v.x}`) || ''}`));
+        shapes.push(mark);
+        continue;
+      }
+      const mark = element('circle', { class: 'value', cx, cy: sy(Number(v.got)), r: 3,
         'data-x': `${v.x}`, 'data-y': `${v.got}` });
       mark.append(element('title', {}, `x = ${v.x}: the program gives ${v.got}, exact ${fraction(v.exact)}`));
       shapes.push(mark);
+    }
+    const firstFault = view.values.find((v) => v.got === null);
+    if (firstFault) {
+      const at = sx(Number(firstFault.x));
+      const anchor = at > W / 2 ? 'end' : 'start';
+      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 18,
+        'text-anchor': anchor }, `faults from x = ${label(Number(firstFault.x))}`));
+      // What went wrong, without the operands, which the message under the plot gives.
+      const reason = (view.faults.get(`${firstFault.x}`) || '').replace(/^line \d+: (-?\d+ [A-Z]+ (-?\d+ )?)?/, '');
+      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 32,
+        'text-anchor': anchor }, reason));
     }
     for (const p of shown) {
       const mark = element('circle', { class: p.given ? 'point' : 'point completed', cx: sx(p.x), cy: sy(Number(p.y)),
@@ -350,8 +551,10 @@
       const [line, text] = pointer.children;
       line.setAttribute('x1', at);
       line.setAttribute('x2', at);
-      text.setAttribute('x', Math.min(at + 6, W - 260));
-      text.textContent = `x = ${best.x}: program ${best.got === null ? '? (a fault)' : best.got}, exact ${label(approx(best.exact))}`;
+      const leftSide = at > W / 2;
+      text.setAttribute('x', leftSide ? at - 6 : at + 6);
+      text.setAttribute('text-anchor', leftSide ? 'end' : 'start');
+      text.textContent = `x = ${best.x}: ${best.got === null ? 'a fault' : best.got}, exact ${label(approx(best.exact))}`;
       pointer.setAttribute('visibility', 'visible');
     };
     svg.onpointerleave = () => pointer.setAttribute('visibility', 'hidden');
@@ -359,32 +562,47 @@
 
   // ---- The trace ----
 
-  // Has stackvm trace the program at the chosen x and shows step `step`.
-  async function trace(step) {
+  // Has stackvm trace the program at the chosen x (stackvm --trace --json) and shows the step on
+  // the line shown before, or the fault if the run faults first; a step asked for by a link
+  // comes first.
+  async function trace() {
     const x = whole('trace-x', 'The x of the trace');
-    const program = view.programs[view.chosen];
-    if (!program) return;
-    const traced = await run('stackvm', ['--trace', `${x}`], program);
-    const lines = traced.out.split('\n').slice(1, -1);
-    const steps = [{ line: 0, command: '', stack: [`${x}`] }];
-    for (const text of lines) {
-      const width = text.search(/\d  /) + 1; // the line field, right-aligned
-      steps.push({
-        line: Number(text.slice(0, width)),
-        command: text.slice(width + 2, width + 25).trim(),
-        stack: text.slice(width + 25).trim().split(' '),
-      });
-    }
-    const fault = traced.err.trim();
-    if (fault) {
-      const line = Number((/, line (\d+):/.exec(fault) || [])[1]);
-      steps.push({ line, command: program.split('\n')[line - 1], stack: steps[steps.length - 1].stack, fault });
+    const key = `${x}\n${view.program}`;
+    if (key === view.traceKey) return show(Math.min(view.step, view.steps.length - 1));
+    const line = (view.steps[view.step] || { line: 0 }).line;
+    const traced = await run('stackvm', ['--trace', '--json', `${x}`], view.program);
+    const lines = view.program.split('\n');
+    const steps = [{ line: 0, command: '', popped: [], pushed: [], stack: [`${x}`] }];
+    for (const text of traced.out.split('\n')) {
+      if (!text) continue;
+      const s = JSON.parse(text);
+      if (s.fault) steps.push({ line: s.line, command: lines[s.line - 1], popped: [], pushed: [], stack: steps[steps.length - 1].stack, fault: s.fault });
+      else steps.push(s);
     }
     view.steps = steps;
-    show(Math.min(Math.max(step, 0), steps.length - 1));
+    view.traceKey = key;
+    let k = steps.findIndex((s) => s.line === line);
+    if (k < 0) k = steps.length - 1;
+    if (view.wantStep !== null) {
+      k = Math.min(Math.max(view.wantStep, 0), steps.length - 1);
+      view.wantStep = null;
+    }
+    show(k);
   }
 
-  // Shows step k of the trace: the line marked in the program, the stack after it.
+  function clearTrace(message) {
+    view.traceKey = null;
+    view.steps = [];
+    view.step = 0;
+    for (const item of $('program').querySelectorAll('[aria-current]')) item.removeAttribute('aria-current');
+    $('stack').replaceChildren();
+    $('trace-where').textContent = message;
+    $('trace-where').className = message ? 'fault' : '';
+    $('step-back').disabled = $('step').disabled = true;
+  }
+
+  // Shows step k of the trace: the line marked in the program, scrolled into view within it,
+  // what the step popped and pushed, and the stack after it.
   function show(k) {
     view.step = k;
     const s = view.steps[k];
@@ -393,18 +611,26 @@
       item.classList.remove('current', 'faulted');
     }
     const item = $(`line-${s.line}`);
+    const list = $('program');
     if (item) {
       item.setAttribute('aria-current', 'step');
       item.classList.add('current');
       if (s.fault) item.classList.add('faulted');
-      item.scrollIntoView({ block: 'nearest' });
+      // Within the list alone: scrollIntoView would scroll the page too.
+      if (item.offsetTop < list.scrollTop) list.scrollTop = item.offsetTop - 8;
+      else if (item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight)
+        list.scrollTop = item.offsetTop + item.offsetHeight - list.clientHeight + 8;
+    } else {
+      list.scrollTop = 0;
     }
     const last = view.steps.length - 1;
+    const values = (list) => list.join(', ');
+    const effect = (s.popped.length ? ` popped ${values(s.popped)};` : '') + (s.pushed.length ? ` pushed ${values(s.pushed)}` : '');
     $('trace-where').textContent = k === 0
       ? `Step 0 of ${last}: the start, x alone on the stack.`
       : s.fault
-        ? `Step ${k} of ${last}: line ${s.line}, ${s.command}: the program faults: ${s.fault.replace(/^stackvm: /, '')}`
-        : `Step ${k} of ${last}: line ${s.line}, ${s.command}${k === last ? ': the result is on top.' : ''}`;
+        ? `Step ${k} of ${last}: line ${s.line}, ${s.command}: the program faults: ${s.fault}`
+        : `Step ${k} of ${last}: line ${s.line}, ${s.command}:${effect}${k === last ? '. The result is on top.' : '.'}`;
     $('trace-where').className = s.fault ? 'fault' : '';
     $('stack').replaceChildren(...s.stack.slice().reverse().map((value) => {
       const entry = document.createElement('li');
@@ -415,82 +641,128 @@
     $('step').disabled = k === last;
   }
 
+  // Runs to the first step on program line `line`, or to the fault if it comes first.
+  function runTo(line) {
+    if (!view.steps.length) return;
+    let k = view.steps.findIndex((s) => s.line === line);
+    if (k < 0) k = view.steps.length - 1;
+    show(k);
+  }
+
+  // Steps: shows step k of the trace, and the address follows; the state stays that of the last
+  // refresh.
+  function stepTo(k) {
+    if (!view.steps.length) return;
+    show(Math.min(Math.max(k, 0), view.steps.length - 1));
+    writeAddress();
+    if (!running && !pause) body.dataset.state = view.failed ? 'error' : 'done';
+  }
+
   // ---- Checking pasted programs ----
 
   async function check() {
-    if (!view.input) view.input = casesOf($('points').value);
-    const checked = await run('stackvm', ['--check', 'cases.txt'], $('programs-in').value, { 'cases.txt': view.input });
-    $('report').textContent = (checked.out + checked.err).replace(/\n$/, '') ||
-      'Every program is right.';
+    body.dataset.state = 'busy';
+    let input;
+    try {
+      input = view.input || casesOf($('points').value);
+    } catch (e) {
+      say(e.message, true);
+      body.dataset.state = 'error';
+      return;
+    }
+    const checked = await run('stackvm', ['--check', 'cases.txt'], $('programs-in').value, { 'cases.txt': input });
+    $('report').textContent = (checked.out + checked.err).replace(/\n$/, '') || 'Every program is right.';
     const verdict = ['every program is right', 'a program is wrong, or unpaired', 'trouble'][checked.status] ||
       `exit status ${checked.status}`;
-    say(`stackvm --check: ${verdict} (exit status ${checked.status}).`);
-    if (checked.status !== 0) throw $('message').textContent;
+    say(`stackvm --check: ${verdict} (exit status ${checked.status}).`, checked.status !== 0);
+    body.dataset.state = checked.status === 0 ? 'done' : 'error';
   }
 
-  // ---- The link ----
+  // ---- The address ----
 
-  function updateLink() {
+  let written = ''; // the fragment the page wrote last
+
+  // Puts the fields into the address's fragment, in place of what was there; a large input is
+  // left out, as browsers cut long addresses.
+  function writeAddress() {
+    const points = $('points').value;
     const params = new URLSearchParams({
-      points: $('points').value, form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
+      ...(points.length > LARGE_INPUT ? {} : { points }), form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
       to: $('range-to').value, x: $('trace-x').value, step: `${view.step}`,
     });
-    $('link').href = `#${params}`;
+    written = `#${params}`;
+    if (location.hash !== written) history.replaceState(null, '', written);
+    $('link').href = written;
   }
 
   // Fills the fields from the address's fragment; true when it holds points.  A link without a
   // form, made before there was a choice, is of the default form.
-  function readLink() {
+  function readAddress() {
     const params = new URLSearchParams(location.hash.slice(1));
     if (!params.has('points')) return false;
     $('points').value = params.get('points');
     $(params.get('form') === 'horner' ? 'form-horner' : 'form-lagrange').checked = true;
-    for (const [key, id] of [['from', 'range-from'], ['to', 'range-to'], ['x', 'trace-x']])
+    for (const [key, id] of [['from', 'range-from'], ['to', 'range-to'], ['x', 'trace-x'], ['case', 'case']])
       if (params.has(key)) $(id).value = params.get(key);
-    view.chosen = Math.max(0, Number(params.get('case') || 1) - 1) || 0;
-    view.step = Number(params.get('step')) || 0;
+    view.wantStep = Number(params.get('step')) || 0;
+    view.traceKey = null;
     return true;
   }
 
   // ---- Wiring ----
 
-  $('make').onclick = () => act(make);
+  $('make').onclick = () => refresh(true);
   $('points').onkeydown = (e) => {
-    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) act(make);
+    if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) refresh(true);
   };
-  for (const id of ['form-lagrange', 'form-horner']) $(id).onchange = () => act(make);
-  $('case').onchange = () => act(async () => {
-    view.chosen = Number($('case').value);
-    await showCase();
-  });
-  $('redraw').onclick = () => act(values);
-  for (const id of ['range-from', 'range-to']) {
+  for (const id of ['points', 'range-from', 'range-to', 'trace-x', 'case']) $(id).oninput = later;
+  for (const id of ['range-from', 'range-to', 'trace-x'])
     $(id).onkeydown = (e) => {
-      if (e.key === 'Enter') act(values);
+      if (e.key === 'Enter') refresh(false);
     };
-  }
-  $('trace-x').onchange = () => act(() => trace(0));
-  $('step').onclick = () => act(async () => show(Math.min(view.step + 1, view.steps.length - 1)));
-  $('step-back').onclick = () => act(async () => show(Math.max(view.step - 1, 0)));
+  for (const id of ['form-lagrange', 'form-horner']) $(id).onchange = () => refresh(false);
+  $('step').onclick = () => stepTo(view.step + 1);
+  $('step-back').onclick = () => stepTo(view.step - 1);
   $('trace').onkeydown = (e) => {
     if (e.target.tagName === 'INPUT' || !view.steps.length) return;
-    const to = { ArrowRight: view.step + 1, ArrowLeft: view.step - 1, Home: 0, End: view.steps.length - 1 }[e.key];
-    if (to === undefined) return;
+    const line = view.steps[view.step].line;
+    const to = {
+      ArrowRight: () => stepTo(view.step + 1), ArrowLeft: () => stepTo(view.step - 1),
+      Home: () => stepTo(0), End: () => stepTo(view.steps.length - 1),
+    }[e.key] || (e.target.id === 'program' && {
+      ArrowDown: () => (runTo(line + 1), stepTo(view.step)),
+      ArrowUp: () => (runTo(line - 1), stepTo(view.step)),
+    }[e.key]);
+    if (!to) return;
     e.preventDefault();
-    act(async () => show(Math.min(Math.max(to, 0), view.steps.length - 1)));
+    to();
   };
-  $('check').onclick = () => act(check);
+  $('program').onclick = (e) => {
+    const item = e.target.closest('li');
+    if (!item) return;
+    runTo(Number(item.id.slice(5)));
+    stepTo(view.step);
+  };
+  $('check').onclick = check;
+  $('copy-command').onclick = async () => {
+    try {
+      await navigator.clipboard.writeText($('command').textContent);
+      $('copy-command').textContent = 'Copied';
+    } catch (e) {
+      getSelection().selectAllChildren($('command'));
+      $('copy-command').textContent = 'Selected: copy it with Ctrl+C';
+    }
+    setTimeout(() => { $('copy-command').textContent = 'Copy as a command line'; }, 2000);
+  };
   $('link').onclick = (e) => {
     e.preventDefault();
-    history.replaceState(null, '', $('link').href);
   };
-  window.onhashchange = () => readLink() && act(async () => {
-    const step = view.step;
-    await make();
-    show(Math.min(step, view.steps.length - 1));
-  });
+  window.onhashchange = () => {
+    if (location.hash !== written && readAddress()) refresh(true);
+  };
+  new ResizeObserver(() => view.range && draw()).observe($('plot'));
 
-  // Loads the module: compiled once, instantiated anew for each run.
+  // Loads the module (compiled once, instantiated anew for each run) and draws the first view.
   (async () => {
     try {
       const response = await fetch('tools.wasm');
@@ -498,18 +770,13 @@
       const module = await WebAssembly.compile(await response.arrayBuffer());
       run = makeRunner(createTools, module);
     } catch (e) {
-      say(`The page could not load its module: ${e.message}. Serve the folder (python3 -m http.server) and open it over http.`);
+      say(`The page could not load its module: ${e.message}. Serve the folder (python3 -m http.server) and open it over http.`, true);
       body.dataset.state = 'error';
       return;
     }
+    readAddress();
+    await refresh(true);
+    // The first view is drawn.
     body.dataset.readyMs = performance.now().toFixed(1);
-    body.dataset.state = 'ready';
-    updateLink();
-    if (readLink()) {
-      const step = view.step;
-      await act(make);
-      if (view.steps.length) show(Math.min(step, view.steps.length - 1));
-      updateLink();
-    }
   })();
 })();

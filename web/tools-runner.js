@@ -6,19 +6,52 @@
 'use strict';
 
 (function (root) {
+  // Bytes written a byte at a time into a buffer that doubles as it fills: a byte of output
+  // costs a byte or two of memory, whatever its size.
+  function byteSink() {
+    let bytes = new Uint8Array(4096);
+    let size = 0;
+    return {
+      put(c) {
+        if (size === bytes.length) {
+          const larger = new Uint8Array(bytes.length * 2);
+          larger.set(bytes);
+          bytes = larger;
+        }
+        bytes[size++] = c & 255;
+      },
+      bytes: () => bytes.subarray(0, size),
+    };
+  }
+
   // Makes a runner from the module's factory (createTools) and its compiled WebAssembly.Module.
   function makeRunner(createTools, wasmModule) {
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
 
-    // Runs `tool` ('stackpoly' or 'stackvm') with `args` and the text `input` on standard input,
-    // `files` (name: text) in its working folder; resolves to {status, out, err}.
+    // Runs `tool` ('stackpoly' or 'stackvm') with `args` and `input` (text or bytes) on
+    // standard input, `files` (name: text or bytes) in its working folder; resolves to {status,
+    // bytes, out, err}: `bytes` is standard output as bytes, `out` the same as text, made when
+    // first asked for.
     return function run(tool, args, input, files) {
-      const bytes = encoder.encode(input || '');
-      const out = [];
-      const err = [];
+      const bytes = typeof input === 'string' || !input ? encoder.encode(input || '') : input;
+      const out = byteSink();
+      const err = byteSink();
       let at = 0;
       let status = null;
+      const result = (code, error) => {
+        const written = out.bytes();
+        let text = null;
+        return {
+          status: code,
+          bytes: written,
+          get out() {
+            if (text === null) text = decoder.decode(written);
+            return text;
+          },
+          err: error === undefined ? decoder.decode(err.bytes()) : String(error),
+        };
+      };
       return createTools({
         thisProgram: tool,
         arguments: args,
@@ -28,13 +61,13 @@
         },
         preRun: [
           (module) => {
-            for (const [name, text] of Object.entries(files || {}))
-              module.FS.writeFile(name, encoder.encode(text));
+            for (const [name, data] of Object.entries(files || {}))
+              module.FS.writeFile(name, typeof data === 'string' ? encoder.encode(data) : data);
           },
         ],
         stdin: () => (at < bytes.length ? bytes[at++] : null),
-        stdout: (c) => out.push(c & 255),
-        stderr: (c) => err.push(c & 255),
+        stdout: out.put,
+        stderr: err.put,
         print: () => {},
         printErr: () => {},
         // The first exit is the tool's; quitting throws, as in a browser, so that nothing of
@@ -47,8 +80,8 @@
           throw toThrow;
         },
       }).then(
-        () => ({ status, out: decoder.decode(new Uint8Array(out)), err: decoder.decode(new Uint8Array(err)) }),
-        (e) => ({ status: status === null ? 134 : status, out: decoder.decode(new Uint8Array(out)), err: String(e) }),
+        () => result(status),
+        (e) => result(status === null ? 134 : status, e),
       );
     };
   }

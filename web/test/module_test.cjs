@@ -1,7 +1,8 @@
 // Holds the page's module against the native tools, byte for byte: for generated cases, good
 // and damaged, stackpoly's programs in both forms, messages and exit status; stackvm's runs of
 // the programs of both forms at many x (the 64-bit edges included) in both words, its traces,
-// and its --check reports on damaged streams of programs.
+// as text and as JSON, and its --check reports on damaged streams of programs; and an output of
+// 168 MB.
 // Usage: node module_test.cjs STACKPOLY STACKVM PAGE_DIR
 'use strict';
 const { spawnSync } = require('child_process');
@@ -103,6 +104,7 @@ async function same(tool, args, input, files) {
     await same('stackvm', ['-k', ...xs], programs);
     await same('stackvm', ['--bits', '32', '-k', ...xs], programs);
     await same('stackvm', ['--trace', pick(xs), pick(xs64)], programs);
+    await same('stackvm', ['-k', '--trace', '--json', pick(xs), pick(xs64)], programs);
     await same('stackvm', ['--check', 'cases.txt'], damagedPrograms(programs), { 'cases.txt': cases });
     await same('stackvm', ['--check', 'cases.txt'], programs, { 'cases.txt': damagedCases(cases) });
     // The form horner: its programs and messages, and its runs at every x from -40 to 50 (where
@@ -129,6 +131,16 @@ async function same(tool, args, input, files) {
   for (const args of [['--form', 'taylor'], ['--form'], ['--fo', 'lagrange'], ['--form=']])
     await same('stackpoly', args, '1 0 1 0\n');
   await same('stackvm', ['--check'], '');
+  // An output far larger than the page shows: 300,000 programs, 168 MB, held in the runner's
+  // growing buffers, byte for byte.
+  const many = `${'2\n1 5\n3 -7\n'.repeat(300000)}0\n`;
+  const want = spawnSync(stackpoly, [], { input: many, maxBuffer: Infinity });
+  const got = await run('stackpoly', [], many);
+  ++compared;
+  if (got.status !== 0 || Buffer.compare(Buffer.from(got.bytes), want.stdout) !== 0) {
+    ++failures;
+    console.log(`FAIL: 300,000 programs: status ${got.status}, ${got.bytes.length} bytes, native ${want.stdout.length}`);
+  }
   console.log(`${compared} runs compared, ${failures} differ`);
   process.exit(failures === 0 ? 0 : 1);
 })();

@@ -1,9 +1,11 @@
-// The page in headless chromium (Debian's, driven by playwright-core): types points, makes the
-// program in each form and holds it against native stackpoly; reads the values and the plot's
-// marks against native stackvm; steps the trace forwards and back, by buttons and keys, to a
-// fault; shows a bad input's message and a check's report as the tools give them; loads a shared
-// link, with its form and without; and asks for nothing beyond the page's own files.  Logs the time to ready and per case, and saves a
-// screenshot in the build folder.
+// The page in headless chromium (Debian's, driven by playwright-core): draws the first view
+// without a click; follows typed points, in each form, and holds the program against native
+// stackpoly, and its command line run through it; reads the values and the plot's marks against
+// native stackvm; steps the trace forwards and back, by buttons, keys and clicks on lines, to a
+// fault; clears every pane for a bad input, with the tools' message, and restores them; fits a
+// phone's width and keeps the plot and the stack in view at a desktop's; keeps the view in the
+// address, which restores it, with its form and without; and asks for nothing beyond the page's
+// own files.  Logs the time to ready and per case, and saves a screenshot in the build folder.
 // Usage: node page_test.cjs STACKPOLY STACKVM BUILD_DIR PAGE_DIR
 'use strict';
 const { spawnSync } = require('child_process');
@@ -21,11 +23,12 @@ function tool(file, args, input, cwd) {
 }
 
 // The input the page gives stackpoly for what was typed: a case file as it is; points one a
-// line with their count before the first, on its line, and a 0 after.
+// line, each made "x y", with their count before the first, on its line, and a 0 after.
 function asCases(typed) {
   const lines = typed.split('\n');
   if (lines[0].trim().split(/\s+/).length === 1) return typed;
-  return `${lines.length} ${typed}\n0\n`;
+  const points = lines.map((l) => l.trim().replace(/^\((.*)\)$/, '$1').split(/\s*,\s*|\s+/).join(' '));
+  return `${lines.length} ${points.join('\n')}\n0\n`;
 }
 
 let failures = 0;
@@ -54,7 +57,7 @@ const server = http.createServer((req, res) => {
 // The cases typed: points one a line, and a case file of two cases.  For the README's example,
 // the values at x = 0..10 in each form.
 const cases = [
-  { name: 'road', typed: '1 5\n3 -7' },
+  { name: 'road, as people type points', typed: '(1, 5)\n3,-7' },
   { name: 'five points at the edges', typed: '0 -2147483648\n10 2147483647\n5 1\n7 -1\n9 0' },
   { name: 'between points the program truncates', typed: '0 1\n7 2\n8 3\n9 4\n10 5',
     lagrange: '1 2 -4 -1 0 0 2 2 3 4 5', horner: '1 0 -1 -1 0 0 1 2 3 4 5' },
@@ -66,9 +69,10 @@ const cases = [
   const origin = `http://127.0.0.1:${server.address().port}`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'stackpoly-chromium-'));
   const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim(),
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    // Chromium's sandbox does not run as root.
+    args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
   const elsewhere = [];
@@ -77,23 +81,32 @@ const cases = [
     const tab = await browser.newPage();
     tab.on('pageerror', (e) => expect(false, `error in the page: ${e.message}`));
     const loaded = Date.now();
+    await tab.setViewportSize({ width: 1280, height: 900 });
     await tab.goto(`${origin}/`);
-    await tab.waitForSelector('body[data-state="ready"]');
+    await tab.waitForSelector('body[data-ready-ms]');
     const ready = await tab.getAttribute('body', 'data-ready-ms');
-    console.log(`ready ${ready} ms after navigation (${Date.now() - loaded} ms by the test's clock)`);
+    console.log(`first view drawn ${ready} ms after navigation (${Date.now() - loaded} ms by the test's clock)`);
+    const program = () => tab.$$eval('#program li', (items) => items.map((i) => `${i.textContent}\n`).join('') + '\n');
+    const stack = () => tab.$$eval('#stack li', (items) => items.map((i) => i.textContent).reverse().join(' '));
+    // The first view, without a click: the default points' program, table and trace.
+    const road = tool(stackpoly, [], asCases(await tab.inputValue('#points'))).out;
+    expect((await tab.getAttribute('body', 'data-state')) === 'done' && (await program()) === road,
+      'the first view shows the default points\' program');
+    expect((await tab.$$('#values tbody tr')).length === 11 && (await stack()) === '2', 'and their values and trace');
 
-    // Every control has a name, and the keyboard reaches each of them.
+    // Every control has a name, and the keyboard reaches each of them (but "Back", disabled at
+    // the first step).
     const unnamed = await tab.$$eval('input, select, textarea, button', (all) =>
       all.filter((e) => !e.hidden && !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
         .map((e) => e.id));
     expect(unnamed.length === 0, `controls without a label: ${unnamed}`);
     const reached = new Set();
-    for (let k = 0; k < 30; ++k) {
+    for (let k = 0; k < 40; ++k) {
       await tab.keyboard.press('Tab');
       reached.add(await tab.evaluate(() => document.activeElement.id));
     }
-    for (const id of ['points', 'form-lagrange', 'make', 'link', 'range-from', 'range-to', 'redraw', 'trace', 'trace-x', 'step-back', 'step',
-      'programs-in', 'check'])
+    for (const id of ['points', 'form-lagrange', 'make', 'link', 'copy-command', 'range-from', 'range-to', 'trace', 'trace-x',
+      'step', 'program', 'programs-in', 'check'])
       expect(reached.has(id), `the keyboard reaches #${id}`);
 
     const state = () => tab.getAttribute('body', 'data-state');
@@ -105,8 +118,6 @@ const cases = [
       await tab.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
       return Date.now() - start;
     }
-    const program = () => tab.$$eval('#program li', (items) => items.map((i) => `${i.textContent}\n`).join('') + '\n');
-    const stack = () => tab.$$eval('#stack li', (items) => items.map((i) => i.textContent).reverse().join(' '));
 
     // The page as it stands, held against the tools run in the form chosen: the program, the
     // download, the check's verdict, the values in the table and the plot.  The form horner's
@@ -121,6 +132,11 @@ const cases = [
       expect(shown === first, `${name}: the program is stackpoly's`);
       const download = await tab.evaluate(() => fetch(document.getElementById('download').href).then((r) => r.text()));
       expect(download === made.out, `${name}: the download holds every program`);
+      // The command line the page offers writes the same programs.
+      const line = await tab.textContent('#command');
+      const shell = spawnSync('bash', ['-c', line], { encoding: 'latin1',
+        env: { ...process.env, PATH: `${path.dirname(stackpoly)}:${process.env.PATH}` } });
+      expect(shell.stdout === made.out, `${name}: the command line ${line} writes the page's programs`);
       expect((await tab.textContent('#message')).includes('right at'), `${name}: the check's verdict`);
       expect((await tab.textContent('#values-form')) === form, `${name}: the table names the form`);
       const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
@@ -149,9 +165,9 @@ const cases = [
       return shown;
     }
 
-    for (const c of cases) {
-      await tab.fill('#points', c.typed);
-      const ms = await action(() => tab.click('#make'));
+    // Typing redraws; the button makes the program as well.
+    for (const [k, c] of cases.entries()) {
+      const ms = await action(() => (k % 2 ? tab.fill('#points', c.typed).then(() => tab.click('#make')) : tab.fill('#points', c.typed)));
       const ms_in_page = await tab.getAttribute('body', 'data-ms');
       console.log(`${c.name}: program, values, check, plot and trace in ${ms_in_page} ms (${ms} ms by the test's clock)`);
       const lagrange = await holds(c, 'lagrange');
@@ -167,6 +183,8 @@ const cases = [
     const first = (await program());
     const steps = tool(stackvm, ['--trace', '2'], first).out.split('\n').slice(1, -1);
     const stackAt = (k) => steps[k - 1].slice(32).trim();
+    await tab.focus('#trace');
+    await action(() => tab.keyboard.press('Home'));
     await action(() => tab.click('#step'));
     await action(() => tab.click('#step'));
     await action(() => tab.click('#step'));
@@ -180,20 +198,31 @@ const cases = [
     expect(await tab.isDisabled('#step'), 'no step past the end');
     await action(() => tab.keyboard.press('Home'));
     expect((await stack()) === '2' && (await tab.isDisabled('#step-back')), 'Home: x alone');
+    // A click on a line runs to it, and shows what the step popped and pushed; the keys move a
+    // line; a new x keeps the line.
+    await action(() => tab.click('#line-5'));
+    expect((await stack()) === stackAt(5) && (await tab.getAttribute('#line-5', 'aria-current')) === 'step', 'a click runs to line 5');
+    expect(/popped .*pushed/.test(await tab.textContent('#trace-where')), 'the step shows what it popped and pushed');
+    await tab.focus('#program');
+    await action(() => tab.keyboard.press('ArrowDown'));
+    expect((await tab.getAttribute('#line-6', 'aria-current')) === 'step', 'ArrowDown runs to the next line');
+    await tab.fill('#trace-x', '3');
+    await action(() => tab.press('#trace-x', 'Enter'));
+    const steps3 = tool(stackvm, ['--trace', '3'], first).out.split('\n').slice(1, -1);
+    expect((await tab.getAttribute('#line-6', 'aria-current')) === 'step' && (await stack()) === steps3[5].slice(32).trim(),
+      'a new x keeps the line');
 
     // A fault: the trace at the largest x ends at the overflow that stackvm reports.
     await tab.fill('#trace-x', '9223372036854775807');
     await action(() => tab.press('#trace-x', 'Enter'));
     await tab.focus('#trace');
     await action(() => tab.keyboard.press('End'));
-    const fault = tool(stackvm, ['--trace', '9223372036854775807'], first).err.trim().replace(/^stackvm: /, '');
+    const fault = tool(stackvm, ['--trace', '9223372036854775807'], first).err.trim().replace(/^.*: at x = -?\d+: /, '');
     expect((await tab.textContent('#trace-where')).includes(fault), `the fault shown: ${fault}`);
     expect((await tab.$$('#program li.faulted')).length === 1, 'the faulting line marked');
 
     // The whole 64-bit range: 201 x, the values stackvm gives there, ticks in powers of ten.
-    await tab.fill('#range-from', '-9223372036854775808');
-    await tab.fill('#range-to', '9223372036854775807');
-    await action(() => tab.click('#redraw'));
+    await action(() => tab.fill('#range-from', '-9223372036854775808').then(() => tab.fill('#range-to', '9223372036854775807')));
     const wide = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
     const wideWant = tool(stackvm, ['-k', ...wide.map((r) => r[0])], first).out.trim().split(' ');
     expect(wide.length === 201 && wide[0][0] === '-9223372036854775808' && wide[200][0] === '9223372036854775807',
@@ -204,9 +233,13 @@ const cases = [
     expect(wideFault !== '' && (await tab.textContent('#values-fault')) === wideFault, `the fault named: ${wideFault}`);
     expect((await tab.$$eval('#plot .axes text', (t) => t.map((e) => e.textContent))).some((t) => /e18$/.test(t)),
       'ticks in powers of ten');
-    await tab.fill('#range-from', '0');
-    await tab.fill('#range-to', '10');
-    await action(() => tab.press('#range-to', 'Enter'));
+    // A range that is not one clears the table and the plot, with its message, until mended.
+    await action(() => tab.fill('#range-to', 'ten'));
+    expect((await state()) === 'error' && (await tab.textContent('#values-fault')).includes('"ten"') &&
+      (await tab.$$('#values tbody tr')).length === 0 && (await tab.$$('#plot *')).length === 0, 'a bad range clears the plot');
+    await action(() => tab.fill('#range-from', '0').then(() => tab.fill('#range-to', '10')));
+    expect((await state()) === 'done' && (await tab.textContent('#values-fault')) === '' &&
+      (await tab.$$('#values tbody tr')).length === 11, 'the mended range draws again');
 
     // The pointer over the plot tells the value under it.
     await tab.hover('#plot');
@@ -214,21 +247,25 @@ const cases = [
     expect(under.startsWith('x = '), `the value under the pointer: ${under}`);
 
     // A bad input: the tool's own message, naming the line as typed.
-    await tab.fill('#points', '1 5\n3 x');
-    await action(() => tab.click('#make'));
+    await action(() => tab.fill('#points', '1 5\n3 x'));
     const bad = tool(stackpoly, [], asCases('1 5\n3 x')).err.trim();
     expect((await state()) === 'error' && (await tab.textContent('#message')) === bad, `the message ${bad}`);
     expect(bad.includes('line 2:'), 'the line as typed');
-    for (const [typed, message] of [['1 5\n\n3', 'line 3: expected one point "x y", found "3"'],
+    const panes = () => tab.evaluate(() => ['#program li', '#values tbody tr', '#plot *', '#stack li']
+      .map((s) => document.querySelectorAll(s).length).join(' ') + (document.getElementById('download').hidden ? '' : ' download'));
+    expect((await panes()) === '0 0 0 0' && (await tab.textContent('#trace-where')).startsWith('Nothing to trace'),
+      `a bad input clears every pane: ${await panes()}`);
+    await action(() => tab.fill('#points', cases[0].typed));
+    expect((await state()) === 'done' && (await program()) === road && /^\d+ 11 \d+ 1 download$/.test(await panes()) &&
+      (await tab.textContent('#message')).includes('right at'), `a good input restores them: ${await panes()}`);
+    for (const [typed, message] of [['1 5\n\n3', 'line 3: expected one point, "x y", "x,y" or "(x, y)", found "3"'],
       ['0 0\n1 1\n2 2\n3 3\n4 4\n5 5', 'line 6: a sixth point; a case has at most five']]) {
-      await tab.fill('#points', typed);
-      await action(() => tab.click('#make'));
+      await action(() => tab.fill('#points', typed));
       expect((await state()) === 'error' && (await tab.textContent('#message')) === message, `the message ${message}`);
     }
 
     // Pasted programs checked against the cases: the checker's own report.
-    await tab.fill('#points', cases[3].typed);
-    await action(() => tab.click('#make'));
+    await action(() => tab.fill('#points', cases[3].typed));
     const all = tool(stackpoly, [], cases[3].typed).out;
     const damaged = all.replace('NUM 9\nMUL', 'NUM 8\nMUL');
     await tab.fill('#programs-in', damaged);
@@ -240,18 +277,28 @@ const cases = [
     expect((await tab.textContent('#report')) === report.out.trim(), `the report:\n${report.out}`);
 
     // A shared link: the points, the form, the case, x and step come back in a new tab.
-    await tab.fill('#points', cases[2].typed);
+    await action(() => tab.fill('#points', cases[2].typed));
+    expect((await tab.textContent('#report')) === '', 'new points clear the report on the cases before');
     await action(() => tab.check('#form-horner'));
-    await tab.fill('#trace-x', '1');
-    await action(() => tab.press('#trace-x', 'Enter'));
+    await action(() => tab.fill('#trace-x', '1'));
+    await tab.focus('#trace');
+    await action(() => tab.keyboard.press('Home'));
     for (let k = 0; k < 5; ++k) await action(() => tab.click('#step'));
-    const link = await tab.getAttribute('#link', 'href');
+    // At a desktop's size the plot and the stack stay in view while stepping.
+    const inView = (selector) => tab.$eval(selector, (e) => {
+      const box = e.getBoundingClientRect();
+      return box.top >= 0 && box.bottom <= innerHeight && box.height > 0;
+    });
+    expect((await inView('#plot')) && (await inView('#stack')) && (await inView('#program li.current')),
+      'at 1280x900 the plot, the current line and the stack are in view while stepping');
+    const link = new URL(tab.url()).hash;
+    expect(link === (await tab.getAttribute('#link', 'href')), `the address is the link: ${link}`);
     expect(new URLSearchParams(link.slice(1)).get('form') === 'horner', `the link names the form: ${link}`);
     const shown = { program: await program(), stack: await stack(), where: await tab.textContent('#trace-where') };
     await tab.screenshot({ path: path.join(build, 'page.png'), fullPage: true });
     const other = await browser.newPage();
     await other.goto(`${origin}/${link}`);
-    await other.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+    await other.waitForSelector('body[data-ready-ms]');
     expect((await other.inputValue('#points')) === cases[2].typed, 'the link brings back the points');
     expect((await other.textContent('#trace-where')) === shown.where, 'the link brings back x and the step');
     expect((await other.$$eval('#stack li', (i) => i.map((e) => e.textContent).reverse().join(' '))) === shown.stack, 'and the stack');
@@ -262,10 +309,22 @@ const cases = [
     params.delete('form');
     const old = await browser.newPage();
     await old.goto(`${origin}/#${params}`);
-    await old.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+    await old.waitForSelector('body[data-ready-ms]');
     const oldValues = await old.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent).join(' '));
     expect((await old.isChecked('#form-lagrange')) && oldValues === cases[2].lagrange,
       `a link without a form opens in the default form: ${oldValues}`);
+    // On a phone's width nothing scrolls sideways, and the plot's text is 11 px at least.
+    await old.setViewportSize({ width: 390, height: 844 });
+    await old.fill('#points', cases[1].typed);
+    await old.waitForFunction(() => document.body.dataset.state === 'done');
+    await old.waitForTimeout(100);
+    const phone = await old.evaluate(() => {
+      const svg = document.getElementById('plot');
+      const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+      const sizes = [...svg.querySelectorAll('text')].map((t) => parseFloat(getComputedStyle(t).fontSize) * scale);
+      return { wide: document.documentElement.scrollWidth, smallest: Math.min(...sizes) };
+    });
+    expect(phone.wide <= 390 && phone.smallest >= 11, `at 390 px: ${phone.wide} px wide, text ${phone.smallest} px at least`);
   } finally {
     await browser.close();
     server.close();
