@@ -6,13 +6,16 @@
 # against the cases, the time to /dev/null and to a file, the time stackpoly-cases takes to write
 # the cases into a pipe, the instructions per case and per program counted by callgrind (under
 # --check without start-up, for the programs checked against their own cases and against
-# another case file of the same length, a wrong stream; for stackvm also at 11 x, and at 8 to 64
+# another case file of the same length, a wrong stream, and with every program's last ADD made
+# SUB, a writer's bug; for stackvm also at 11 x, and at 8 to 64
 # x on 1,000 programs, with what each further x costs), the lines of report on such a wrong stream, and the peak resident memory
 # of both tools.  The same for the programs of --form horner: the instructions per case of
 # stackpoly without start-up, its time into a pipe beside cat pushing its output, and the
 # instructions per program of stackvm 0..10 on them beside the default form's, and of
 # stackvm --check at 0..10 on them (start-up left out) beside the default form's --check.  Then, for stackvm alone: a long program before many short ones against the two
-# alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.  Last, where em++
+# alone, and the peak memory of one 20,000,000-line program at 1, 5 and 11 x.  Then stackvm --check
+# on wrong streams of chosen shapes (every case and program under one key of its index, alike
+# cases alternating or in runs), beside a right stream.  Last, where em++
 # built the web page, the bytes of each of its files, raw and compressed by gzip -9.
 # Usage: bench/run.sh [page]   (needs valgrind and /usr/bin/time; `page`: the page's bytes alone)
 set -euo pipefail
@@ -143,6 +146,11 @@ for kind in full mixed; do
   # A wrong stream exits with status 1, as it should.
   ir_wrong=$(collected "$stackvm" --check "$work/medium-other.in" <"$work/medium.out" || true)
   wrong_lines=$("$stackvm" --check "$work/large-other.in" <"$work/large.out" | wc -l || true)
+  # A writer's bug: every program's last ADD made SUB, the programs in step with their cases.
+  awk 'BEGIN { RS = ""; ORS = "\n\n" } { sub(/ADD\nEND/, "SUB\nEND") } { print }' \
+    "$work/medium.out" >"$work/medium.bug"
+  ir_bug=$(collected "$stackvm" --check "$work/medium.in" <"$work/medium.bug" || true)
+  bug_lines=$("$stackvm" --check "$work/medium.in" <"$work/medium.bug" | wc -l || true)
   mb=$(($(stat -c %s "$work/large.out") / 1000000))
   rows+=("1,000,000 cases into a pipe, stackpoly and cat | $t_ours s, $t_cat s ($mb MB): ratio $(ratio "$t_ours" "$t_cat")")
   rows+=("The same run by \`stackvm 0 1 2 3 4\` at the end of the pipe | $t_run s: $(ratio "$t_run" "$t_ours") times stackpoly alone")
@@ -159,6 +167,8 @@ for kind in full mixed; do
   per_wrong=$(((ir_wrong - ir_check_empty) / 20000))
   rows+=("The same against another case file of 20,000 (a wrong stream) | $per_wrong: $(ratio "$per_wrong" "$per_right") times a right stream")
   rows+=("Lines of report, 1,000,000 programs against another case file | $wrong_lines")
+  per_bug=$(((ir_bug - ir_check_empty) / 20000))
+  rows+=("The same with every program's last ADD made SUB (a writer's bug, in step), and its lines of report | $per_bug: $(ratio "$per_bug" "$per_right") times a right stream; $bug_lines lines")
   hmb=$(($(stat -c %s "$work/large.horner") / 1000000))
   rows+=("\`--form horner\`: instructions per case, stackpoly, start-up left out, 20,000 cases | $((ir_horner / 20000))")
   rows+=("\`--form horner\`: 1,000,000 cases into a pipe, stackpoly and cat of its output | $t_horner s, $t_hcat s ($hmb MB): ratio $(ratio "$t_horner" "$t_hcat")")
@@ -195,5 +205,30 @@ echo "| stackvm alone | |"
 echo "|---|---|"
 echo "| A program of 10,000,001 lines, then 1,000,000 of 3 | $t_both s; alone $t_long s and $t_short s: $(ratio "$t_both" "$(awk -v a="$t_long" -v b="$t_short" 'BEGIN { print a + b }')") times their sum |"
 echo "| Peak memory, one program of 20,000,000 lines, at 1 / 5 / 11 x | $(peak_kib "$work/deep.txt" "$stackvm" 1) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5) / $(peak_kib "$work/deep.txt" "$stackvm" 1 2 3 4 5 6 7 8 9 10 11) KiB |"
+
+# Wrong streams of chosen shapes, 20,000 programs each, beside a right stream of one case C:
+# every case and program under one key of the checker's index (all hold the point (0, 5), and
+# no program fits any case), cases alternating C and D with every program C's, and runs of
+# alike cases (D, then eight C) with every program C's.
+one_key() { awk -v seed="$1" 'BEGIN { srand(seed); for (i = 0; i < 20000; i++) printf "2 0 5 %d %d\n", 1 + int(rand() * 10), int(rand() * 4294967295) - 2147483648; print 0 }'; }
+one_key 7 >"$work/key.in"
+one_key 8 | "$stackpoly" >"$work/key.out"
+awk 'BEGIN { for (i = 0; i < 20000; i++) print "2 0 5 1 7"; print 0 }' >"$work/c.in"
+"$stackpoly" <"$work/c.in" >"$work/c.out"
+awk 'BEGIN { for (i = 0; i < 20000; i++) print (i % 2 ? "2 0 5 1 8" : "2 0 5 1 7"); print 0 }' >"$work/cd.in"
+awk 'BEGIN { for (i = 0; i < 20000; i++) print (i % 9 ? "2 0 5 1 7" : "2 0 5 1 8"); print 0 }' >"$work/runs.in"
+ir_c=$((($(collected "$stackvm" --check "$work/c.in" <"$work/c.out") - ir_check_empty) / 20000))
+echo
+echo "| stackvm --check, wrong streams of chosen shapes, 20,000 programs | Instructions per program, start-up left out | Lines of report |"
+echo "|---|---|---|"
+echo "| A right stream of one case | $ir_c | 0 |"
+for shape in "Every case and program under one key:key.in:key.out" \
+  "Cases alternating C and D, every program C's:cd.in:c.out" \
+  "Runs of alike cases, D then eight C, every program C's:runs.in:c.out"; do
+  IFS=: read -r name cases programs <<<"$shape"
+  ir_shape=$((($(collected "$stackvm" --check "$work/$cases" <"$work/$programs" || true) - ir_check_empty) / 20000))
+  lines=$("$stackvm" --check "$work/$cases" <"$work/$programs" | wc -l || true)
+  echo "| $name | $ir_shape: $(ratio "$ir_shape" "$ir_c") times a right stream | $lines |"
+done
 echo
 page_bytes
