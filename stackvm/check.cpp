@@ -21,9 +21,8 @@ constexpr std::array<std::int64_t, 11> ALL_X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
 // case, the programs.  A key is an x and its value.  A case is indexed by one of its points
 // whose y is not 0 (the one that the fewest cases were indexed by), a program by each x where
 // it gives a value other than 0: a case that a program fits holds one of those points, unless
-// all its y are 0.  Those cases, and the programs that
-// give 0 at five x or more, are listed apart with their sets of x (bit x for each x), to be
-// held against one another.
+// all its y are 0.  Those cases, and the programs that give 0 at five x or more, are listed
+// apart with their sets of x (bit x for each x), to be held against one another.
 std::uint64_t key(std::size_t x, std::int64_t value) {
     return static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15u ^ x;
 }
@@ -142,8 +141,8 @@ void Checker::fill(std::size_t size) {
     }
 }
 
-// Indexes a case (see key()), the last read ahead.  A half full table is made again first from
-// the cases before it, which drops those already reported.
+// Indexes a case (see key()), the last read ahead.  A stale table is made again first from the
+// cases before it, which drops those already reported.
 void Checker::index_case(const Given &given) {
     if (case_index_.stale(cases_.size())) {
         case_index_.clear();
