@@ -124,6 +124,7 @@ bool Checker::read_program(Seen &seen) {
     } catch (const machine::Fault &fault) {
         seen.faulty = true;
         seen.fault = fault;
+        seen.first_line = program_.first_line;
     }
     ++tally_.programs;
     return true;
@@ -320,6 +321,7 @@ bool Checker::fast_step() {
         seen.number = ++tally_.programs;
         seen.faulty = true;
         seen.fault = fault;
+        seen.first_line = program_.first_line;
         cases_.push_back(given);
         index_case(cases_.back());
         return false;
@@ -404,7 +406,9 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
     } else if (seen.faulty && seen.fault.text == machine::EMPTY_LINE) {
         write_(report::end_missing(seen.number, seen.fault.line));
     } else if (seen.faulty) {
-        write_(report::fault(seen.number, seen.fault));
+        // A file of cases given as the programs is named as likely, as a plain run names it.
+        write_(report::fault(seen.number, seen.fault) +
+               report::cases_hint(seen.number, seen.fault, seen.first_line));
     } else {
         write_(report::wrong_program(seen.number, missed_));
     }

@@ -522,6 +522,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "overflow a 32-bit word: they may need 64-bit words (--bits 64)\n",
                   "",
                   1},
+        // The file of cases given as the programs too: the fault asks about it, as a run's
+        // does.
+        CheckCase{"CasesGivenAsThePrograms",
+                  {},
+                  two_cases,
+                  [](const std::string &) { return two_cases; },
+                  "program 1, line 1: unknown command \"2\" (is this a file of cases? stackvm "
+                  "reads programs on standard input)\n"
+                  "case 2: no program left for it\n"
+                  "1 of 1 program wrong in place; 1 case without a program at the end\n",
+                  "",
+                  1},
         // A wrong program among alike cases is wrong in place, not a case lost before them and
         // a program added after: position comes first.
         CheckCase{"WrongProgramAmongAlikeCases",
