@@ -10,6 +10,7 @@ build=$1 source=$2 version=$3 check=${4:-contents}
 . "$(dirname "$0")/optional.sh"
 need dpkg-deb dpkg "the packages cannot be built"
 [ "$check" = lintian ] && need lintian lintian "the .deb cannot be checked"
+needs_met
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
