@@ -382,37 +382,85 @@ TEST(StackpolyArguments, DoubleDashAloneRunsAsUsual) {
     EXPECT_EQ(r.out, run_stackpoly("1 0 7\n0\n").out);
 }
 
-// The options each tool's --help lists, short and long, are those its manual page lists.
-TEST(Documents, HelpAndManualPageListTheSameOptions) {
+// Each tool's --help lists its options (stackvm's and stackpoly-cases' from their tables of
+// options): the tool's table of options in the README and the OPTIONS of its manual page name
+// each of them, and no other.  Each difference is a failure of its own that names it.
+TEST(Documents, HelpReadmeAndManualPageNameTheSameOptions) {
     // Every word of one or two dashes and a letter, not glued to a word before it.
     auto options = [](const std::string &text) {
-        auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+        auto word = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        };
         std::set<std::string> found;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '-' || (i > 0 && (word(text[i - 1]) || text[i - 1] == '_'))) continue;
+            if (text[i] != '-' || (i > 0 && word(text[i - 1]))) continue;
             std::size_t name = text.compare(i, 2, "--") == 0 ? i + 2 : i + 1, end = name;
             if (end >= text.size() || !std::isalpha(static_cast<unsigned char>(text[end])))
                 continue;
-            while (end < text.size() && (word(text[end]) || text[end] == '_')) ++end;
+            while (end < text.size() && word(text[end])) ++end;
             found.insert(text.substr(i, end - i));
             i = end;
         }
         return found;
     };
+    // The lines of `text` that `keep` picks, joined.
+    auto lines_where = [](const std::string &text, auto keep) {
+        std::istringstream in(text);
+        std::string kept;
+        for (std::string line, before; std::getline(in, line); before = line)
+            if (keep(line, before)) kept += line + "\n";
+        return kept;
+    };
+    const std::string readme = read_file(README_PATH);
     const std::pair<const char *, const char *> tools[] = {
         {"stackpoly", STACKPOLY_PATH},
         {"stackvm", STACKVM_PATH},
         {"stackpoly-cases", STACKPOLY_CASES_PATH}};
     for (const auto &[tool, path] : tools) {
-        RunResult help = run_tool({path, {"--help"}}, "");
+        // In --help, the option words that start a line, before the two spaces of their help.
+        std::string help = lines_where(
+            run_tool({path, {"--help"}}, "").out, [](const std::string &line, const auto &) {
+                std::size_t at = line.find_first_not_of(' ');
+                return at != 0 && at != std::string::npos && line[at] == '-';
+            });
+        std::string listed;
+        std::istringstream help_lines(help);
+        for (std::string line; std::getline(help_lines, line);) {
+            std::size_t at = line.find_first_not_of(' ');
+            listed += line.substr(at, line.find("  ", at) - at) + "\n";
+        }
+        // In the README, the first cells of the table headed "| `TOOL` option | Effect |".
+        std::string head = "| `" + std::string(tool) + "` option | Effect |\n";
+        std::size_t table = readme.find(head);
+        ASSERT_NE(table, std::string::npos) << "README.md has no table headed " << head;
+        std::string cells;
+        std::istringstream rows(readme.substr(table + head.size()));
+        for (std::string row; std::getline(rows, row) && row.rfind("|", 0) == 0;)
+            if (row.rfind("|---", 0) != 0) cells += row.substr(1, row.find('|', 1) - 1) + "\n";
+        // In the manual page, the tags (the line after each .TP) of its OPTIONS.
         std::string page = read_file(MAN_DIR "/" + std::string(tool) + ".1");
-        // The examples may show other tools' command lines.
-        std::size_t examples = page.find(".SH EXAMPLES");
-        if (examples != std::string::npos)
-            page.erase(examples, page.find(".SH", examples + 1) - examples);
+        std::size_t section = page.find("\n.SH OPTIONS\n");
+        ASSERT_NE(section, std::string::npos) << tool << ".1 has no OPTIONS";
+        page = page.substr(section + 1, page.find("\n.SH", section + 1) - section);
         for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
             page.replace(at, 2, "-");
-        EXPECT_EQ(options(help.out), options(page)) << tool;
+        std::string tags = lines_where(
+            page, [](const std::string &, const std::string &before) { return before == ".TP"; });
+
+        const std::set<std::string> in_help = options(listed);
+        ASSERT_FALSE(in_help.empty()) << tool << " --help lists no option";
+        const std::pair<std::string, std::set<std::string>> documents[] = {
+            {"README.md's table of " + std::string(tool) + "'s options", options(cells)},
+            {"the OPTIONS of " + std::string(tool) + ".1", options(tags)}};
+        for (const auto &[document, in_document] : documents) {
+            for (const std::string &option : in_help)
+                if (!in_document.count(option))
+                    ADD_FAILURE() << document << " lacks " << option << " of " << tool << " --help";
+            for (const std::string &option : in_document)
+                if (!in_help.count(option))
+                    ADD_FAILURE() << document << " names " << option << ", which " << tool
+                                  << " --help lacks";
+        }
     }
 }
 
