@@ -3,8 +3,9 @@
 #   before: when the build folder does not hold the tests yet (ctest run before a build), says
 #           so in one line and stops the run; otherwise clears the notes of the checks skipped
 #           last time.
-#   after:  for the checks skipped for want of something, one line naming all that is missing
-#           and the one command that installs it, and a line for each other thing to do.
+#   after:  for the checks skipped for want of something, a line naming all that is missing
+#           and one under it with the one command that installs it all (and configures again
+#           when the web page can then be built), and a line for each other thing to do.
 # Usage: ctest_around.sh before|after BUILD_DIR NOTES_DIR
 when=$1 build=$2 notes=$3
 if [ "$when" = before ]; then
@@ -34,9 +35,10 @@ if [ -n "$names" ]; then
   install=${apt:+apt-get install -y$apt}$npm
   install=${install# && }
   case " $apt " in
-    *" emscripten "*) install="$install, then configure again (cmake $build)" ;;
+    *" emscripten "*) install="$install && cmake $build" ;;
   esac
-  echo "Skipped for want of $names; to run every check: $install"
+  echo "Skipped for want of $names; to run every check:"
+  echo "  $install"
 fi
 printf '%s' "$others" | sed 's/^/Skipped: /'
 exit 0

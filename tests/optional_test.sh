@@ -39,8 +39,9 @@ env -u CI SKIP_NOTES="$notes" STACKPOLY_HIDE_TOOLS="chromium node em++" \
 env -u CI SKIP_NOTES="$notes" STACKPOLY_HIDE_TOOLS=lintian \
   bash "$tests/check_packages.sh" "$build" "$source" "$version" lintian >/dev/null 2>&1
 out=$(sh "$tests/ctest_around.sh" after "$build" "$notes")
-if ! grep -qxE "Skipped for want of chromium, em\+\+, lintian, node(, playwright-core)?; to run every check: apt-get install -y chromium emscripten lintian nodejs( && npm ci --prefix web)?, then configure again \(cmake .*\)" <<<"$out"; then
-  echo "without chromium, node, em++ and lintian, ctest's closing line is not one naming all four: $out"
+if ! grep -qxE "Skipped for want of chromium, em\+\+, lintian, node(, playwright-core)?; to run every check:" <<<"$out" ||
+  ! grep -qxE "  apt-get install -y chromium emscripten lintian nodejs( && npm ci --prefix .*web)? && cmake .*" <<<"$out"; then
+  echo "without chromium, node, em++ and lintian, ctest's closing lines do not name all four and the one command that installs them: $out"
   status=1
 fi
 exit $status

@@ -15,6 +15,6 @@ need em++ emscripten "the web page cannot be built"
 found em++ && [ ! -f "$page/tools.wasm" ] &&
   lack web-page "" "the web page is not built: configure again and build it (cmake --build BUILD --target web)"
 [ "$kind" = page ] && [ ! -d "$web/node_modules/playwright-core" ] &&
-  lack playwright-core "npm ci --prefix web" "the npm package playwright-core is missing, so the web page cannot be tested in a browser"
+  lack playwright-core "npm ci --prefix $web" "the npm package playwright-core is missing, so the web page cannot be tested in a browser"
 needs_met
 exec node "$@" "$page"
