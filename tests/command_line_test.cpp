@@ -465,14 +465,57 @@ TEST(Documents, HelpReadmeAndManualPageNameTheSameOptions) {
 }
 
 // Every command of the machine's table is in stackvm's --help with its operand, in the list of
-// commands of its manual page (a tag after .TP) and in a table of the README; --help, which
-// is made from the table, stays under 80 columns.
+// commands of its manual page (a tag after .TP) and in the README's tables of commands, and
+// none of them names a command the table lacks; each difference is a failure that names it.
+// --help, which is made from the table, stays under 80 columns.
 TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
     std::string help = run_tool({STACKVM_PATH, {"--help"}}, "").out;
-    std::string readme = read_file(README_PATH), tags;
-    std::istringstream page(read_file(MAN_DIR "/stackvm.1"));
-    for (std::string line, before; std::getline(page, line); before = line)
-        if (before == ".TP") tags += " " + line + " \n";
+    std::string readme = read_file(README_PATH), page = read_file(MAN_DIR "/stackvm.1");
+    page.erase(page.find("\n.SH OPTIONS\n")); // the commands come before the options
+    std::set<std::string> known;
+    for (const machine::Command &c : machine::commands) known.insert(c.name);
+    // The words of capitals, two or more, that `text` holds, with where they were found.
+    std::vector<std::pair<std::string, std::string>> named;
+    auto capitals = [&](const std::string &text, const std::string &where) {
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = at;
+            while (end < text.size() && std::isupper(static_cast<unsigned char>(text[end]))) ++end;
+            bool word =
+                end - at >= 2 &&
+                (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]))) &&
+                (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end])));
+            if (word) named.push_back({text.substr(at, end - at), where});
+            at = end > at ? end : at + 1;
+        }
+    };
+    std::string tags, listed;
+    std::istringstream page_lines(page);
+    for (std::string line, before; std::getline(page_lines, line); before = line)
+        if (before == ".TP") {
+            tags += " " + line + " \n";
+            capitals(line.substr(line.find(' ') + 1), "the commands of stackvm.1");
+        }
+    std::istringstream help_lines(help);
+    for (std::string line; std::getline(help_lines, line);) {
+        EXPECT_LT(line.size(), 80u) << line;
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 &&
+            std::isupper(static_cast<unsigned char>(line[2])))
+            capitals(line.substr(2, line.find(' ', 2) - 2), "stackvm --help");
+    }
+    // In the README, the first cell of each row of a table headed "| Line ... | Meaning ...".
+    std::istringstream readme_lines(readme);
+    bool in_table = false;
+    for (std::string line; std::getline(readme_lines, line);) {
+        if (line.rfind("| Line ", 0) == 0 && line.find("| Meaning") != std::string::npos)
+            in_table = true;
+        else if (line.rfind("|", 0) != 0)
+            in_table = false;
+        else if (in_table && line.rfind("|---", 0) != 0)
+            capitals(line.substr(1, line.find('|', 1) - 1), "README.md's tables of commands");
+    }
+    for (const auto &[word, where] : named)
+        if (!known.count(word))
+            ADD_FAILURE() << where << ": " << word << " is no command of the machine's table";
     // Whether `text` holds `word` with no letter or digit on either side.
     auto has_word = [](const std::string &text, const std::string &word) {
         auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
@@ -483,12 +526,13 @@ TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
     for (const machine::Command &c : machine::commands) {
         std::string name = c.name;
         if (c.operand) name += std::string(" ") + c.operand;
-        EXPECT_NE(help.find("\n  " + name + "  "), std::string::npos) << name << " in --help";
-        EXPECT_TRUE(has_word(tags, c.name)) << name << " in the commands of stackvm.1";
-        EXPECT_NE(readme.find("| `" + name + "`"), std::string::npos) << name << " in README.md";
+        if (help.find("\n  " + name + "  ") == std::string::npos)
+            ADD_FAILURE() << "stackvm --help lacks the command " << name;
+        if (!has_word(tags, c.name))
+            ADD_FAILURE() << "the commands of stackvm.1 lack the command " << name;
+        if (readme.find("| `" + name + "`") == std::string::npos)
+            ADD_FAILURE() << "README.md's tables of commands lack the command " << name;
     }
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
 // A descriptor left non-blocking says EAGAIN when its pipe is full or empty for a moment;
