@@ -1,7 +1,8 @@
 // A tool's command-line options as one table.  getopt_long's table of long options, its string
 // of letters, the options part of --help and the messages of the mistakes getopt_long finds all
 // come from the rows, so that none of them can fall behind another.  stackvm and
-// stackpoly-cases read their options so.
+// stackpoly-cases read their options so; "Adding an option" in docs/contributing.md names every
+// place a new option touches.
 #pragma once
 
 #include "text.hpp"

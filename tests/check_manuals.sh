@@ -3,6 +3,7 @@
 # optional.sh).  Usage: check_manuals.sh PAGE...
 . "$(dirname "$0")/optional.sh"
 need groff groff-base "the manual pages cannot be checked"
+needs_met
 status=0
 for page in "$@"; do
   warnings=$(groff -man -ww -z "$page" 2>&1)

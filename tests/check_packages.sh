@@ -2,7 +2,7 @@
 # Builds the packages with cpack and checks them.  Without CHECK, or with CHECK "contents": the
 # .deb holds the three tools and their manual pages under /usr, the .tar.gz right under its top
 # folder; the .deb, unpacked into a scratch root, runs the example and checks generated cases;
-# its changelog is of this version.  With CHECK "lintian": lintian has no error or warning for the .deb.  A missing dpkg-deb or
+# its changelog is of this version, and the links of its README lead to files it holds.  With CHECK "lintian": lintian has no error or warning for the .deb.  A missing dpkg-deb or
 # lintian skips the check (see optional.sh), and fails it under CI=true.
 # Usage: check_packages.sh BUILD_DIR SOURCE_DIR VERSION [contents|lintian]
 set -euo pipefail
@@ -10,6 +10,7 @@ build=$1 source=$2 version=$3 check=${4:-contents}
 . "$(dirname "$0")/optional.sh"
 need dpkg-deb dpkg "the packages cannot be built"
 [ "$check" = lintian ] && need lintian lintian "the .deb cannot be checked"
+needs_met
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -47,7 +48,8 @@ expect() { # LISTING FOLDER NAME...: each FOLDER/NAME is a line of the listing
 }
 wanted=(bin/stackpoly bin/stackvm bin/stackpoly-cases share/man/man1/stackpoly.1.gz
   share/man/man1/stackvm.1.gz share/man/man1/stackpoly-cases.1.gz
-  share/doc/stackpoly/examples/road.in)
+  share/doc/stackpoly/examples/road.in share/doc/stackpoly/README.md
+  share/doc/stackpoly/docs/contributing.md share/doc/stackpoly/docs/performance.md)
 expect "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" ./usr "${wanted[@]}"
 expect "$(tar -tzf "$tgz")" "$(basename "$tgz" .tar.gz)" "${wanted[@]}"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "wrong version in the .deb"; exit 1; }
@@ -59,6 +61,16 @@ got=$("$root/usr/bin/stackpoly" <"$source/examples/road.in" | "$root/usr/bin/sta
 "$root/usr/bin/stackpoly-cases" -n 100 >"$work/cases.in"
 "$root/usr/bin/stackpoly" <"$work/cases.in" | "$root/usr/bin/stackvm" --check "$work/cases.in"
 "$root/usr/bin/stackpoly" <"$source/examples/road.in" | cmp - "$source/tests/fixtures/road.expected"
+# Every relative link of the installed README and docs/ leads to a file installed with them.
+doc="$root/usr/share/doc/stackpoly"
+for page in "$doc"/README.md "$doc"/docs/*.md; do
+  for link in $(grep -o '](\([^)#:]*\))' "$page" | sed 's/^](\(.*\))$/\1/'); do
+    [ -f "$(dirname "$page")/$link" ] || {
+      echo "${page#"$root"} links to $link, which the .deb does not hold"
+      exit 1
+    }
+  done
+done
 latest=$(gzip -dc "$root/usr/share/doc/stackpoly/changelog.gz" | sed -n 1p)
 [[ $latest == "stackpoly ($version) "* ]] || {
   echo "the changelog's latest entry is not $version: $latest"

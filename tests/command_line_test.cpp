@@ -389,49 +389,140 @@ TEST(StackpolyArguments, DoubleDashAloneRunsAsUsual) {
     EXPECT_EQ(r.out, run_stackpoly("1 0 7\n0\n").out);
 }
 
-// The options each tool's --help lists, short and long, are those its manual page lists.
-TEST(Documents, HelpAndManualPageListTheSameOptions) {
+// Each tool's --help lists its options (stackvm's and stackpoly-cases' from their tables of
+// options): the tool's table of options in the README and the OPTIONS of its manual page name
+// each of them, and no other.  Each difference is a failure of its own that names it.
+TEST(Documents, HelpReadmeAndManualPageNameTheSameOptions) {
     // Every word of one or two dashes and a letter, not glued to a word before it.
     auto options = [](const std::string &text) {
-        auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+        auto word = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        };
         std::set<std::string> found;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '-' || (i > 0 && (word(text[i - 1]) || text[i - 1] == '_'))) continue;
+            if (text[i] != '-' || (i > 0 && word(text[i - 1]))) continue;
             std::size_t name = text.compare(i, 2, "--") == 0 ? i + 2 : i + 1, end = name;
             if (end >= text.size() || !std::isalpha(static_cast<unsigned char>(text[end])))
                 continue;
-            while (end < text.size() && (word(text[end]) || text[end] == '_')) ++end;
+            while (end < text.size() && word(text[end])) ++end;
             found.insert(text.substr(i, end - i));
             i = end;
         }
         return found;
     };
+    // The lines of `text` that `keep` picks, joined.
+    auto lines_where = [](const std::string &text, auto keep) {
+        std::istringstream in(text);
+        std::string kept;
+        for (std::string line, before; std::getline(in, line); before = line)
+            if (keep(line, before)) kept += line + "\n";
+        return kept;
+    };
+    const std::string readme = read_file(README_PATH);
     const std::pair<const char *, const char *> tools[] = {
         {"stackpoly", STACKPOLY_PATH},
         {"stackvm", STACKVM_PATH},
         {"stackpoly-cases", STACKPOLY_CASES_PATH}};
     for (const auto &[tool, path] : tools) {
-        RunResult help = run_tool({path, {"--help"}}, "");
+        // In --help, the option words that start a line, before the two spaces of their help.
+        std::string help = lines_where(
+            run_tool({path, {"--help"}}, "").out, [](const std::string &line, const auto &) {
+                std::size_t at = line.find_first_not_of(' ');
+                return at != 0 && at != std::string::npos && line[at] == '-';
+            });
+        std::string listed;
+        std::istringstream help_lines(help);
+        for (std::string line; std::getline(help_lines, line);) {
+            std::size_t at = line.find_first_not_of(' ');
+            listed += line.substr(at, line.find("  ", at) - at) + "\n";
+        }
+        // In the README, the first cells of the table headed "| `TOOL` option | Effect |".
+        std::string head = "| `" + std::string(tool) + "` option | Effect |\n";
+        std::size_t table = readme.find(head);
+        ASSERT_NE(table, std::string::npos) << "README.md has no table headed " << head;
+        std::string cells;
+        std::istringstream rows(readme.substr(table + head.size()));
+        for (std::string row; std::getline(rows, row) && row.rfind("|", 0) == 0;)
+            if (row.rfind("|---", 0) != 0) cells += row.substr(1, row.find('|', 1) - 1) + "\n";
+        // In the manual page, the tags (the line after each .TP) of its OPTIONS.
         std::string page = read_file(MAN_DIR "/" + std::string(tool) + ".1");
-        // The examples may show other tools' command lines.
-        std::size_t examples = page.find(".SH EXAMPLES");
-        if (examples != std::string::npos)
-            page.erase(examples, page.find(".SH", examples + 1) - examples);
+        std::size_t section = page.find("\n.SH OPTIONS\n");
+        ASSERT_NE(section, std::string::npos) << tool << ".1 has no OPTIONS";
+        page = page.substr(section + 1, page.find("\n.SH", section + 1) - section);
         for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
             page.replace(at, 2, "-");
-        EXPECT_EQ(options(help.out), options(page)) << tool;
+        std::string tags = lines_where(
+            page, [](const std::string &, const std::string &before) { return before == ".TP"; });
+
+        const std::set<std::string> in_help = options(listed);
+        ASSERT_FALSE(in_help.empty()) << tool << " --help lists no option";
+        const std::pair<std::string, std::set<std::string>> documents[] = {
+            {"README.md's table of " + std::string(tool) + "'s options", options(cells)},
+            {"the OPTIONS of " + std::string(tool) + ".1", options(tags)}};
+        for (const auto &[document, in_document] : documents) {
+            for (const std::string &option : in_help)
+                if (!in_document.count(option))
+                    ADD_FAILURE() << document << " lacks " << option << " of " << tool << " --help";
+            for (const std::string &option : in_document)
+                if (!in_help.count(option))
+                    ADD_FAILURE() << document << " names " << option << ", which " << tool
+                                  << " --help lacks";
+        }
     }
 }
 
 // Every command of the machine's table is in stackvm's --help with its operand, in the list of
-// commands of its manual page (a tag after .TP) and in a table of the README; --help, which
-// is made from the table, stays under 80 columns.
+// commands of its manual page (a tag after .TP) and in the README's tables of commands, and
+// none of them names a command the table lacks; each difference is a failure that names it.
+// --help, which is made from the table, stays under 80 columns.
 TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
     std::string help = run_tool({STACKVM_PATH, {"--help"}}, "").out;
-    std::string readme = read_file(README_PATH), tags;
-    std::istringstream page(read_file(MAN_DIR "/stackvm.1"));
-    for (std::string line, before; std::getline(page, line); before = line)
-        if (before == ".TP") tags += " " + line + " \n";
+    std::string readme = read_file(README_PATH), page = read_file(MAN_DIR "/stackvm.1");
+    page.erase(page.find("\n.SH OPTIONS\n")); // the commands come before the options
+    std::set<std::string> known;
+    for (const machine::Command &c : machine::commands) known.insert(c.name);
+    // The words of capitals, two or more, that `text` holds, with where they were found.
+    std::vector<std::pair<std::string, std::string>> named;
+    auto capitals = [&](const std::string &text, const std::string &where) {
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = at;
+            while (end < text.size() && std::isupper(static_cast<unsigned char>(text[end]))) ++end;
+            bool word =
+                end - at >= 2 &&
+                (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]))) &&
+                (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end])));
+            if (word) named.push_back({text.substr(at, end - at), where});
+            at = end > at ? end : at + 1;
+        }
+    };
+    std::string tags, listed;
+    std::istringstream page_lines(page);
+    for (std::string line, before; std::getline(page_lines, line); before = line)
+        if (before == ".TP") {
+            tags += " " + line + " \n";
+            capitals(line.substr(line.find(' ') + 1), "the commands of stackvm.1");
+        }
+    std::istringstream help_lines(help);
+    for (std::string line; std::getline(help_lines, line);) {
+        EXPECT_LT(line.size(), 80u) << line;
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 &&
+            std::isupper(static_cast<unsigned char>(line[2])))
+            capitals(line.substr(2, line.find(' ', 2) - 2), "stackvm --help");
+    }
+    // In the README, the first cell of each row of a table headed "| Line ... | Meaning ...".
+    std::istringstream readme_lines(readme);
+    bool in_table = false;
+    for (std::string line; std::getline(readme_lines, line);) {
+        if (line.rfind("| Line ", 0) == 0 && line.find("| Meaning") != std::string::npos)
+            in_table = true;
+        else if (line.rfind("|", 0) != 0)
+            in_table = false;
+        else if (in_table && line.rfind("|---", 0) != 0)
+            capitals(line.substr(1, line.find('|', 1) - 1), "README.md's tables of commands");
+    }
+    for (const auto &[word, where] : named)
+        if (!known.count(word))
+            ADD_FAILURE() << where << ": " << word << " is no command of the machine's table";
     // Whether `text` holds `word` with no letter or digit on either side.
     auto has_word = [](const std::string &text, const std::string &word) {
         auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
@@ -442,12 +533,13 @@ TEST(Documents, HelpManualPageAndReadmeNameEveryCommand) {
     for (const machine::Command &c : machine::commands) {
         std::string name = c.name;
         if (c.operand) name += std::string(" ") + c.operand;
-        EXPECT_NE(help.find("\n  " + name + "  "), std::string::npos) << name << " in --help";
-        EXPECT_TRUE(has_word(tags, c.name)) << name << " in the commands of stackvm.1";
-        EXPECT_NE(readme.find("| `" + name + "`"), std::string::npos) << name << " in README.md";
+        if (help.find("\n  " + name + "  ") == std::string::npos)
+            ADD_FAILURE() << "stackvm --help lacks the command " << name;
+        if (!has_word(tags, c.name))
+            ADD_FAILURE() << "the commands of stackvm.1 lack the command " << name;
+        if (readme.find("| `" + name + "`") == std::string::npos)
+            ADD_FAILURE() << "README.md's tables of commands lack the command " << name;
     }
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
 // The trace as JSON Lines says what the text trace says, line for line: each step's input line,

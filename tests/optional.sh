@@ -1,28 +1,45 @@
-# Sourced by the checks that need a tool only some machines have.  `need TOOL PACKAGE WHAT`
-# returns when TOOL is on the PATH; `missing NAME LINE` is the same verdict for something else
-# that is missing (LINE says what to install).  On a developer's machine the check is then
-# skipped (exit 77, which ctest reports as skipped) with one line naming what to install, kept
-# in $SKIP_NOTES for ctest to show at the end of its run; under CI=true it fails instead, so that
-# CI never passes on a check it did not make.  STACKPOLY_HIDE_TOOLS, a list of tool names,
-# makes those count as missing, so that this very rule can be tested.
-missing() {
-  local name=$1 line=$2
+# Sourced by the checks that need a tool only some machines have.  A check names everything it
+# needs, then calls `needs_met`, which returns when nothing is missing:
+#   need TOOL PACKAGE WHAT   TOOL must be on the PATH (PACKAGE, the Debian package that holds
+#                            it; WHAT, what cannot be done without it);
+#   found TOOL               whether TOOL is on the PATH, for a need that depends on it;
+#   lack NAME INSTALL LINE   something else is missing: LINE says what, INSTALL is the command
+#                            that installs it (empty when LINE says what to do).
+# With something missing, the check is skipped (exit 77, which ctest reports as skipped) with a
+# line for each missing thing, kept in $SKIP_NOTES for ctest to gather into one line and one
+# install command at the end of its run; under CI=true it fails instead, so that CI never passes
+# on a check it did not make.  STACKPOLY_HIDE_TOOLS, a list of tool names, makes those count as
+# missing, so that this very rule can be tested.
+lacking=
+
+found() {
+  case " ${STACKPOLY_HIDE_TOOLS:-} " in
+    *" $1 "*) return 1 ;;
+  esac
+  command -v "$1" >/dev/null
+}
+
+lack() {
+  lacking=yes
+  if [ -n "$2" ]; then
+    set -- "$1" "$2" "$3: install it ($2)"
+  fi
   if [ "${CI:-}" = true ]; then
-    echo "$line"
-    exit 1
+    echo "$3"
+  else
+    echo "skipped: $3"
   fi
-  echo "skipped: $line"
   if [ -n "${SKIP_NOTES:-}" ]; then
-    mkdir -p "$SKIP_NOTES" && echo "$line" >"$SKIP_NOTES/$name"
+    mkdir -p "$SKIP_NOTES" && printf '%s\n%s\n' "$2" "$3" >"$SKIP_NOTES/$1"
   fi
-  exit 77
 }
 
 need() {
-  local tool=$1 package=$2 what=$3
-  case " ${STACKPOLY_HIDE_TOOLS:-} " in
-    *" $tool "*) ;;
-    *) command -v "$tool" >/dev/null && return 0 ;;
-  esac
-  missing "$tool" "$tool is missing, so $what: install it (apt-get install -y $package)"
+  found "$1" || lack "$1" "apt-get install -y $2" "$1 is missing, so $3"
+}
+
+needs_met() {
+  [ -z "$lacking" ] && return 0
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The checks that need a tool only some machines have skip themselves without it, naming the
 # package to install, and fail under CI=true: CI must never pass on a check it did not make.
-# Each row hides the tool a check needs and runs the check both ways.
+# Each row hides the tool a check needs and runs the check both ways; then, with several tools
+# hidden, each skipped check names all it lacks, and ctest's closing line gathers them into one
+# command.
 # Usage: optional_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -uo pipefail
 build=$1 source=$2 version=$3
@@ -30,4 +32,16 @@ row dpkg-deb dpkg bash "$tests/check_packages.sh" "$build" "$source" "$version"
 row lintian lintian bash "$tests/check_packages.sh" "$build" "$source" "$version" lintian
 row node nodejs bash "$source/web/test/run.sh" "$build/web/page" module /dev/null
 row chromium chromium bash "$source/web/test/run.sh" "$build/web/page" page /dev/null
+notes=$(mktemp -d)
+trap 'rm -rf "$notes"' EXIT
+env -u CI SKIP_NOTES="$notes" STACKPOLY_HIDE_TOOLS="chromium node em++" \
+  bash "$source/web/test/run.sh" "$build/web/page" page /dev/null >/dev/null 2>&1
+env -u CI SKIP_NOTES="$notes" STACKPOLY_HIDE_TOOLS=lintian \
+  bash "$tests/check_packages.sh" "$build" "$source" "$version" lintian >/dev/null 2>&1
+out=$(sh "$tests/ctest_around.sh" after "$build" "$notes")
+if ! grep -qxE "Skipped for want of chromium, em\+\+, lintian, node(, playwright-core)?; to run every check:" <<<"$out" ||
+  ! grep -qxE "  apt-get install -y chromium emscripten lintian nodejs( && npm ci --prefix .*web)? && cmake .*" <<<"$out"; then
+  echo "without chromium, node, em++ and lintian, ctest's closing lines do not name all four and the one command that installs them: $out"
+  status=1
+fi
 exit $status

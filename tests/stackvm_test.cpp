@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "program 1, line 1: at x = -9223372036854775808: INV of -9223372036854775808 "
                   "overflows a 64-bit word"},
-        FaultCase{"DividingTheSmallest32ByMinusOneFromTheStack",
+        FaultCase{"DividingSmallest32ByMinusOneFromStack",
                   {"--bits", "32", "-1"},
                   "NUM 2147483647\nINV\nNUM 1\nSUB\nSWP\nDIV\nEND\n",
                   "",
@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "program 1, line 3: at x = -9223372036854775808: -9223372036854775808 MUL "
                   "-1 overflows a 64-bit word"},
-        FaultCase{"MultiplyingMinusOneByTheSmallest32FromTheStack",
+        FaultCase{"MinusOneTimesTheSmallest32FromTheStack",
                   {"--bits", "32", "-1"},
                   "NUM 2147483647\nINV\nNUM 1\nSUB\nMUL\nEND\n",
                   "",
