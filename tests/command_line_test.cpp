@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -560,10 +559,43 @@ TEST(TraceAsJson, ReplaysTheTextTrace) {
     EXPECT_EQ(json.err, text.err);
     ASSERT_NE(text.err, "") << "the largest x overflows";
 
-    const std::regex step(
-        R"re(\{"program":(\d+),"x":"(-?\d+)","line":(\d+),"command":"([A-Z]+(?: \d+)?)",)re"
-        R"re("popped":\[(.*)\],"pushed":\[(.*)\],"stack":\[(.*)\]\})re");
-    const std::regex fault(R"re(\{"program":(\d+),"x":"(-?\d+)","line":(\d+),"fault":"(.*)"\})re");
+    // The members of one object as written, in order: each name, and its value as its text
+    // (a string without its quotes, an array without its brackets).  No <regex>: g++'s
+    // warnings about its own headers fail the sanitized build.
+    auto members = [](const std::string &object) {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::size_t at = 1;
+        while (at < object.size() && object[at] == '"') {
+            const std::size_t name_end = object.find('"', at + 1);
+            std::string name = object.substr(at + 1, name_end - at - 1), value;
+            at = name_end + 2; // past the quote and the colon
+            if (object[at] == '"') {
+                for (++at; object[at] != '"'; ++at) {
+                    if (object[at] == '\\')
+                        value += object[++at];
+                    else
+                        value += object[at];
+                }
+                ++at;
+            } else if (object[at] == '[') {
+                const std::size_t end = object.find(']', at);
+                value = object.substr(at + 1, end - at - 1);
+                at = end + 1;
+            } else {
+                const std::size_t end = object.find_first_of(",}", at);
+                value = object.substr(at, end - at);
+                at = end;
+            }
+            out.emplace_back(name, value);
+            if (object[at] == ',') ++at;
+        }
+        return out;
+    };
+    auto names = [](const std::vector<std::pair<std::string, std::string>> &all) {
+        std::string joined;
+        for (const auto &member : all) joined += member.first + " ";
+        return joined;
+    };
     auto values = [](const std::string &list) {
         std::vector<std::string> out;
         std::istringstream in(list);
@@ -575,17 +607,18 @@ TEST(TraceAsJson, ReplaysTheTextTrace) {
     std::vector<std::string> before;
     std::size_t steps = 0, faults = 0;
     while (std::getline(json_lines, got)) {
-        std::smatch m;
-        if (std::regex_match(got, m, fault)) {
+        ASSERT_TRUE(got.size() > 2 && got.front() == '{' && got.back() == '}') << got;
+        const auto m = members(got);
+        if (names(m) == "program x line fault ") {
             ++faults;
-            EXPECT_NE(text.err.find("program " + m[1].str() + ", line " + m[3].str() +
-                                    ": at x = " + m[2].str() + ": " + m[4].str() + "\n"),
+            EXPECT_NE(text.err.find("program " + m[0].second + ", line " + m[2].second +
+                                    ": at x = " + m[1].second + ": " + m[3].second + "\n"),
                       std::string::npos)
                 << got;
             continue;
         }
-        ASSERT_TRUE(std::regex_match(got, m, step)) << got;
-        const std::string program = m[1], x = m[2];
+        ASSERT_EQ(names(m), "program x line command popped pushed stack ") << got;
+        const std::string program = m[0].second, x = m[1].second;
         if (head != "program " + program + ", x = " + x) {
             ASSERT_TRUE(std::getline(text_lines, head));
             ASSERT_EQ(head, "program " + program + ", x = " + x);
@@ -598,10 +631,10 @@ TEST(TraceAsJson, ReplaysTheTextTrace) {
         if (command == "NUM") fields >> operand, command += " " + operand;
         std::vector<std::string> stack;
         while (fields >> value) stack.push_back(value);
-        EXPECT_EQ(m[3].str(), line) << got;
-        EXPECT_EQ(m[4].str(), command) << got;
-        EXPECT_EQ(values(m[7]), stack) << got;
-        std::vector<std::string> popped = values(m[5]), pushed = values(m[6]);
+        EXPECT_EQ(m[2].second, line) << got;
+        EXPECT_EQ(m[3].second, command) << got;
+        EXPECT_EQ(values(m[6].second), stack) << got;
+        std::vector<std::string> popped = values(m[4].second), pushed = values(m[5].second);
         ASSERT_LE(popped.size(), before.size()) << got;
         EXPECT_TRUE(std::equal(popped.begin(), popped.end(), before.end() - popped.size())) << got;
         before.resize(before.size() - popped.size());
@@ -616,10 +649,10 @@ TEST(TraceAsJson, ReplaysTheTextTrace) {
 
     // A fault of the program's text, before any run: its object has no x, and its reason is
     // escaped as JSON escapes it.
-    RunResult bad = run_stackvm({"--trace", "--json", "1"}, "NUM 1\nNOP \"\\\nEND\n");
+    RunResult bad = run_stackvm({"--trace", "--json", "1"}, "NUM 1\nnop \"\\\nEND\n");
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_EQ(bad.out,
-              std::string(R"({"program":1,"line":2,"fault":"unknown command \"NOP \\\"\\\\\""})") +
+              std::string(R"({"program":1,"line":2,"fault":"unknown command \"nop \\\"\\\\\""})") +
                   "\n");
 }
 
