@@ -69,6 +69,10 @@ std::string horner(const std::string &cases) {
 const std::string big_cases = "2 0 2000000000 5 -2000000000\n2 1 2000000001 6 -1999999999\n"
                               "2 2 1999999999 7 2000000000\n0\n";
 
+// The end of the count when no program fits its case, checked against the file FILE.
+const std::string nothing_fits = "; no program fits its case or one near it: they may come from "
+                                 "another file of cases than 'FILE', or all be wrong\n";
+
 // The line that ends the count when n programs were right at their points and wrong at an X.
 std::string only_at_x(int n) {
     return "; " + std::to_string(n) + " wrong only at X, right at every point of " +
@@ -446,19 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
                   programs_of_cases(30),
                   another_file_lines(1, 20) +
                       "10 more findings not shown (--max-findings 0 shows all)\n"
-                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
-                      "near it: they may come from another file of cases than 'FILE', or all be "
-                      "wrong\n",
+                      "30 of 30 programs wrong in place, no slip" +
+                      nothing_fits,
                   "",
                   1},
         CheckCase{"WrongCaseFileOfThree",
                   {},
                   numbered_cases(3, 1000),
                   programs_of_cases(3),
-                  another_file_lines(1, 3) +
-                      "3 of 3 programs wrong in place, no slip; no program fits its case or one "
-                      "near it: they may come from another file of cases than 'FILE', or all be "
-                      "wrong\n",
+                  another_file_lines(1, 3) + "3 of 3 programs wrong in place, no slip" +
+                      nothing_fits,
                   "",
                   1},
         // After 20 findings the rest are counted, not written.
@@ -493,19 +494,16 @@ INSTANTIATE_TEST_SUITE_P(
                   all_one_more,
                   one_more_lines(1, 20) +
                       "10 more findings not shown (--max-findings 0 shows all)\n"
-                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
-                      "near it: they may come from another file of cases than 'FILE', or all be "
-                      "wrong\n",
+                      "30 of 30 programs wrong in place, no slip" +
+                      nothing_fits,
                   "",
                   1},
         CheckCase{"EveryProgramWrongInStepAllShown",
                   {"--max-findings", "0"},
                   numbered_cases(30),
                   all_one_more,
-                  one_more_lines(1, 30) +
-                      "30 of 30 programs wrong in place, no slip; no program fits its case or one "
-                      "near it: they may come from another file of cases than 'FILE', or all be "
-                      "wrong\n",
+                  one_more_lines(1, 30) + "30 of 30 programs wrong in place, no slip" +
+                      nothing_fits,
                   "",
                   1},
         // Programs whose numbers do not fit the word: the count says they need wider words.
