@@ -96,6 +96,10 @@ constexpr std::size_t LONGEST = 32;
 // Bytes after the input read that a decode may look at: the sentinel, and the eight bytes of
 // digits read at once after "NUM ", which may start three bytes before the end.
 constexpr std::size_t PADDING = 16;
+// The byte of the padding: neither a digit nor a newline nor in any command's name, so that no
+// line that runs into it decodes.  The reader does not look for the end of the input read
+// before each line: a line cut off by it fails to decode, and decode_slow reads more.
+constexpr char SENTINEL = '\0';
 static_assert(text::SHOWN + 4 <= LONGEST, "a NUM operand is quoted from the buffered bytes");
 
 // The most bytes of the last program the buffer keeps, so that it can be run again: a program
@@ -133,9 +137,9 @@ void Machine::refill() {
     std::size_t n = source_(buf_.get() + end_, CHUNK);
     end_ += n;
     ended_ = n == 0;
-    // Stops a scan of digits at the end of the input read; the buffer is not zeroed, so every
-    // byte a decode may look at past the end is set.
-    std::memset(&buf_[end_], '\n', PADDING);
+    // Stops a decode at the end of the input read; the buffer is not zeroed, so every byte a
+    // decode may look at past the end is set.
+    std::memset(&buf_[end_], SENTINEL, PADDING);
 }
 
 // Makes a whole line, or at least LONGEST bytes of one, ready at pos_, reading more input only
@@ -149,7 +153,7 @@ bool Machine::more_ready() {
             if (left == 0) return false;
             // The padding has room for the newline, and for the sentinel.
             buf_[end_++] = '\n';
-            buf_[end_] = '\n';
+            buf_[end_] = SENTINEL;
             cut_ = true;
             return true;
         }
@@ -207,12 +211,21 @@ void Machine::fail(const char *after, std::uint64_t line, bool skip, std::string
     throw Fault{line, std::move(reason)};
 }
 
-// Decodes the line at s, input line `line`, which decode did not take: a command
-// whose line ends in CRLF, or else a fault, thrown once the whole line, however long, has been
-// taken: whether a long operand is a number depends on all of it.  It takes the cursor by value
-// and returns where the line ends, so that the cursor stays in registers.
+// Decodes the line at s, input line `line`, which decode did not take: a line not yet whole in
+// the buffer, read on (the end of input inside the program is a fault of the line before), a
+// command whose line ends in CRLF, or else a fault, thrown once the whole line, however long,
+// has been taken: whether a long operand is a number depends on all of it.  It takes the cursor
+// by value and returns where the line ends, so that the cursor stays in registers.
 [[gnu::cold, gnu::noinline]] Machine::Decoded Machine::decode_slow(const char *s,
                                                                    std::uint64_t line) {
+    pos_ = static_cast<std::size_t>(s - buf_.get());
+    if (!more_ready()) fail(buf_.get() + end_, line - 1, false, ends_inside);
+    s = &buf_[pos_];
+    {
+        const char *t = s;
+        std::int64_t operand = 0;
+        if (const Slot *c = decode(t, operand)) return {c->op, operand, t};
+    }
     std::size_t visible = std::min(static_cast<std::size_t>(buf_.get() + end_ - s), LONGEST);
     const char *nl = static_cast<const char *>(std::memchr(s, '\n', visible));
     std::size_t len = nl ? static_cast<std::size_t>(nl - s) : visible;
@@ -352,21 +365,10 @@ void Machine::skip_mark() {
 // in registers.
 struct Machine::Cursor {
     const char *s;         // the next line
-    const char *ready_end; // lines that start before it are whole in the buffer
     std::uint64_t line;    // the input line of the command being read
     std::size_t depth;     // values on the stack after it
     std::size_t max_depth; // the most so far
 };
-
-// Makes the line at the cursor whole in the buffer, or at least LONGEST bytes of it, reading
-// more input when it may not be.
-[[gnu::always_inline]] inline void Machine::ready(Cursor &at) {
-    if (at.s <= at.ready_end) return;
-    pos_ = static_cast<std::size_t>(at.s - buf_.get());
-    if (!more_ready()) fail(buf_.get() + end_, at.line, false, ends_inside);
-    at.s = &buf_[pos_];
-    at.ready_end = buf_.get() + end_ - std::min(end_, LONGEST);
-}
 
 // Checks that command `op` finds the values it needs on the stack, and counts what it leaves
 // there; sink.deeper makes room before the first command that leaves a new depth.  What a
@@ -387,10 +389,9 @@ inline void Machine::count_stack(Cursor &at, Sink &sink) {
 // k (or -k) as its right operand, and steps past it; false when no such command follows.
 //
 // Every operand of a program from stackpoly is followed by one, or by INV and then one.  The
-// lines after a line that starts before ready_end are buffered.
+// eight bytes looked at lie in the input read or in the padding, where nothing is folded.
 template <typename Sink>
 inline bool Machine::fold(Cursor &at, std::int64_t operand, Sink &sink) {
-    if (at.s > at.ready_end) return false;
     std::uint32_t w;
     std::memcpy(&w, at.s, 4);
     const bool negated = w == INV_WORD;
@@ -424,9 +425,10 @@ inline bool Machine::execute(Cursor &at, std::int64_t operand, Sink &sink) {
 // line `line`, and sink.folded(op, operand, line, negated) an arithmetic command with the NUM
 // before it folded in.  The sink, with its top of stack, lives in a local as the cursor does.
 //
-// A line is looked up by its first four bytes (decode); a line they do not match (a CRLF line,
-// a fault) takes decode_slow.  The switch over the command runs code compiled for it, with what
-// it needs on the stack and the step of the sink known.
+// A line is looked up by its first four bytes (decode); a line they do not match (a line cut
+// off by the end of the input read, a CRLF line, a fault) takes decode_slow.  The switch over the
+// command runs code compiled for it, with what it needs on the stack and the step of the sink
+// known.
 template <typename Sink>
 bool Machine::read(Program &program, Sink &sink_ref) {
     if (!start_program()) return false;
@@ -434,9 +436,8 @@ bool Machine::read(Program &program, Sink &sink_ref) {
     // Every line of a program is a command, the first on line `first`.
     const std::uint64_t first = line_;
     program.first_line = first;
-    Cursor at{&buf_[pos_], buf_.get() + end_ - std::min(end_, LONGEST), first - 1, 1, 1};
+    Cursor at{&buf_[pos_], first - 1, 1, 1};
     for (bool more = true; more;) {
-        ready(at);
         ++at.line;
         std::int64_t operand = 0;
         Op op;

@@ -246,7 +246,6 @@ class Machine {
     bool read(Program &program, Sink &sink);
     bool start_program();
     void skip_mark();
-    void ready(Cursor &at);
     template <Op op, typename Sink>
     void count_stack(Cursor &at, Sink &sink);
     template <typename Sink>
