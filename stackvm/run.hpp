@@ -173,14 +173,16 @@ class Run {
         return Lanes == ANY_LANES ? width_ : Lanes;
     }
 
-    // Calls f(i) for each lane i of a row.  The pragmas have the compiler write out the lanes
-    // of a width known when compiled, one after the other, at -O2 as at -O3, and take lanes
-    // counted when run two at a time.
+    // Calls f(i) for each lane i of a row.  The pragma has the compiler write out the lanes of
+    // a width known when compiled, one after the other, at -O2 as at -O3; lanes counted when run
+    // are taken two at a time, written out here, as the compiler does not unroll a loop whose
+    // lanes may call note().
     template <typename F>
     [[gnu::always_inline]] void lanes(F &&f) const {
         if (Lanes == ANY_LANES) {
-#pragma GCC unroll 2
-            for (std::size_t i = 0; i < width_; ++i) f(i);
+            std::size_t i = 0;
+            for (; i + 2 <= width_; i += 2) f(i), f(i + 1);
+            if (i < width_) f(i);
         } else {
 #pragma GCC unroll 16
             for (std::size_t i = 0; i < Lanes; ++i) f(i);
