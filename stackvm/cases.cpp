@@ -149,22 +149,16 @@ void Reader::fail(const Word &word, Want want, int i, int n, int earlier) const 
 // number that lies wholly inside the chunk, with up to 18 digits, is scanned here in one pass,
 // inline; any other word goes to read_word.
 template <Reader::Want want>
-inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i, int n) {
-    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
-    const unsigned char *s = base + pos_;
-    std::uint64_t line = line_;
+inline std::int64_t Reader::read_number(At &at, std::int64_t lo, std::int64_t hi, int i, int n) {
+    const unsigned char *s = at.s;
+    std::uint64_t line = at.line;
     // The sentinel after the input read is not white space.
     while (is_space[*s]) line += *s++ == '\n';
     const unsigned char *start = s;
-    // Takes the number that ends at s, and keeps where an x stands, to quote it if it repeats.
+    // Takes the number that ends at s.  An x taken so is found again from there if it repeats.
     auto take = [&](std::int64_t value) {
-        pos_ = static_cast<std::size_t>(s - base);
-        line_ = line;
-        if (want == Want::X) {
-            last_x_.at = start - base;
-            last_x_.size = static_cast<std::size_t>(s - start);
-            last_x_.line = line;
-        }
+        at.s = s;
+        at.line = line;
         return value;
     };
     if (want != Want::VALUE) {
@@ -196,9 +190,13 @@ inline std::int64_t Reader::read_number(std::int64_t lo, std::int64_t hi, int i,
             negative ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
         if (value >= lo && value <= hi) return take(value);
     }
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
     pos_ = static_cast<std::size_t>(start - base);
     line_ = line;
-    return read_word_number(lo, hi, want, i, n);
+    const std::int64_t value = read_word_number(lo, hi, want, i, n);
+    base = reinterpret_cast<const unsigned char *>(buf_.data());
+    at = {base + pos_, line_};
+    return value;
 }
 
 // Reads the next word, which must be a number in lo..hi, with the general reader of words.
@@ -209,6 +207,7 @@ std::int64_t Reader::read_word_number(std::int64_t lo, std::int64_t hi, Want wan
     if (!word.number || value < lo || value > hi) fail(word, want, i, n);
     if (want == Want::X) {
         last_x_.at = -1;
+        last_x_.scanned = false;
         last_x_.word = word;
     }
     return value;
@@ -230,23 +229,43 @@ void Reader::fail_repeated(int i, int n, int earlier) const {
 bool Reader::next(Case &c) {
     if (done_) return false;
     if (!started_) skip_mark();
-    int n = static_cast<int>(read_number<Want::COUNT>(0, 5, 0, 0));
+    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
+    At at{base + pos_, line_};
+    int n = static_cast<int>(read_number<Want::COUNT>(at, 0, 5, 0, 0));
     counted_ = true;
     if (n == 0) {
+        base = reinterpret_cast<const unsigned char *>(buf_.data());
+        pos_ = static_cast<std::size_t>(at.s - base);
+        line_ = at.line;
         done_ = true;
         return false;
     }
     bool taken[11] = {};
     for (int i = 0; i < n; ++i) {
-        c.x[i] = read_number<Want::X>(0, 10, i, n);
+        last_x_.scanned = true;
+        c.x[i] = read_number<Want::X>(at, 0, 10, i, n);
+        base = reinterpret_cast<const unsigned char *>(buf_.data());
         if (taken[c.x[i]]) {
+            pos_ = static_cast<std::size_t>(at.s - base);
+            line_ = at.line;
+            if (last_x_.scanned) {
+                // It ends where the reading is, after white space or at the buffer's start.
+                const unsigned char *start = at.s;
+                while (start > base && !is_space[start[-1]]) --start;
+                last_x_.at = start - base;
+                last_x_.size = static_cast<std::size_t>(at.s - start);
+                last_x_.line = at.line;
+            }
             int earlier = 0;
             while (c.x[earlier] != c.x[i]) ++earlier;
             fail_repeated(i, n, earlier);
         }
         taken[c.x[i]] = true;
-        c.y[i] = read_number<Want::VALUE>(INT32_MIN, INT32_MAX, i, n);
+        c.y[i] = read_number<Want::VALUE>(at, INT32_MIN, INT32_MAX, i, n);
     }
+    base = reinterpret_cast<const unsigned char *>(buf_.data());
+    pos_ = static_cast<std::size_t>(at.s - base);
+    line_ = at.line;
     for (int x = 0, next = n; next < 5; ++x) {
         if (taken[x]) continue;
         c.x[next] = x;

@@ -66,19 +66,27 @@ class Reader {
     // the word itself when the general reader read it.
     struct LastX {
         std::ptrdiff_t at = -1; // its first byte in the buffer, or -1: see `word`
+        bool scanned = false;   // it was scanned in place and ends where the reading is
         std::size_t size = 0;   // its length
         std::uint64_t line = 0; // its input line
         Word word;
     };
     // What was wanted where a word was wrong.
     enum class Want { COUNT, X, VALUE, NEW_X };
+    // Where the reading of a case is, pos_ and line_ in a local of next() for all of the case:
+    // as members they would be stored and loaded again at every number, since the stores of a
+    // case's numbers could alias them.  The general reader of words works on the members.
+    struct At {
+        const unsigned char *s;
+        std::uint64_t line;
+    };
 
     static unsigned char uc(char c) { return static_cast<unsigned char>(c); }
     bool read_more(std::size_t kept);
     void skip_mark();
     Word read_word();
     template <Want want>
-    std::int64_t read_number(std::int64_t lo, std::int64_t hi, int i, int n);
+    std::int64_t read_number(At &at, std::int64_t lo, std::int64_t hi, int i, int n);
     std::int64_t read_word_number(std::int64_t lo, std::int64_t hi, Want want, int i, int n);
     [[noreturn]] void fail(const Word &word, Want want, int i, int n, int earlier = 0) const;
     [[noreturn]] void fail_repeated(int i, int n, int earlier) const;
