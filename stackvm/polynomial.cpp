@@ -113,6 +113,8 @@ Scaled of(const cases::Case &points) {
     const Basis &basis = TABLE.bases[TABLE.index[set]];
     Scaled scaled{{}, basis.d};
     for (std::size_t i = 0; i < 5; ++i) {
+        // The points a case is completed with have y 0, and add nothing.
+        if (points.y[i] == 0) continue;
         const std::int32_t *m = basis.m[basis.rank[points.x[i]]];
         for (std::size_t k = 0; k < 5; ++k) scaled.c[k] += points.y[i] * m[k];
     }

@@ -22,10 +22,17 @@ struct Scaled {
     std::array<std::int64_t, 5> c;
     std::int64_t d;
 
-    // D·P(x), by Horner's rule, for |x| <= LARGEST_X.
+    // D·P(x), by Horner's rule, for |x| <= LARGEST_X.  The steps are taken in 64 bits while
+    // they fit, as they do at most X of most cases: a step of 128 bits takes three
+    // multiplications.
     Wide at(std::int64_t x) const {
+        std::int64_t n = c[4];
+        int k = 3;
+        for (; k >= 0; --k)
+            if (__builtin_mul_overflow(n, x, &n) || __builtin_add_overflow(n, c[k], &n)) break;
+        if (k < 0) return n;
         Wide v = c[4];
-        for (int k = 3; k >= 0; --k) v = v * x + c[k];
+        for (k = 3; k >= 0; --k) v = v * x + c[k];
         return v;
     }
 };
@@ -36,6 +43,11 @@ Scaled of(const cases::Case &points);
 // Whether `got` is n / d truncated toward zero, for d > 0, told without dividing: the remainder
 // it leaves lies between 0 and d, on the side of n's sign.
 inline bool truncates_to(Wide n, std::int64_t d, std::int64_t got) {
+    // In 64 bits where n and the remainder fit, as at at().
+    std::int64_t product, left;
+    if (n == static_cast<std::int64_t>(n) && !__builtin_mul_overflow(got, d, &product) &&
+        !__builtin_sub_overflow(static_cast<std::int64_t>(n), product, &left))
+        return n >= 0 ? left >= 0 && left < d : left <= 0 && left > -d;
     const Wide rest = n - static_cast<Wide>(got) * d;
     return n >= 0 ? rest >= 0 && rest < d : rest <= 0 && rest > -d;
 }
