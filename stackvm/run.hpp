@@ -214,7 +214,10 @@ class Run {
             const std::int64_t b = Immediate ? operand : row_b[i];
             Word r = 0;
             Trouble trouble = compute<op>(a[i], b, exact_, r);
-            if (trouble != Trouble::NONE) note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
+            // A remainder in a lane that may truncate, as at an X beside a case's points, is
+            // passed over without a call.
+            if (trouble != Trouble::NONE && (trouble != Trouble::REMAINDER || i < outcome_->exact))
+                note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
             a[i] = r;
         });
         if (!Immediate) pop();
