@@ -107,7 +107,13 @@ char *put_result(char *o, std::int64_t v) {
     if (mag < 100000000) return put_head(o, static_cast<std::uint32_t>(mag));
     const std::uint64_t high = mag / 100000000;
     const auto low = static_cast<std::uint32_t>(mag % 100000000);
-    if (high < 100000000) {
+    if (high < 100) {
+        // Most results past eight digits are values of 32 bits, of nine or ten: their one or
+        // two first digits are written as they are, without a group of eight.
+        const auto h = static_cast<unsigned>(high);
+        if (h >= 10) *o++ = static_cast<char>('0' + h / 10);
+        *o++ = static_cast<char>('0' + h % 10);
+    } else if (high < 100000000) {
         o = put_head(o, static_cast<std::uint32_t>(high));
     } else {
         o = put_head(o, static_cast<std::uint32_t>(high / 100000000));
