@@ -173,7 +173,7 @@ for kind in full mixed; do
   rows+=("\`--form horner\`: instructions per case, stackpoly, start-up left out, 20,000 cases | $((ir_horner / 20000))")
   rows+=("\`--form horner\`: 1,000,000 cases into a pipe, stackpoly and cat of its output | $t_horner s, $t_hcat s ($hmb MB): ratio $(ratio "$t_horner" "$t_hcat")")
   rows+=("\`--form horner\`: instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_horner_all / 20000)): $(ratio "$ir_horner_all" "$ir_all") of the default form's")
-  rows+=("\`--form horner\`: instructions per program, \`stackvm --check\` at 0..10, start-up left out, 20,000 programs | $((ir_horner_check / 20000)): $(ratio "$ir_horner_check" "$((ir_check - ir_check_empty))") of the default form's \`--check\`")
+  rows+=("\`--form horner\`: instructions per program, \`stackvm --check\` at 0..10, start-up left out, 20,000 programs | $((ir_horner_check / 20000)): $(ratio "$ir_horner_check" "$((ir_check - ir_check_empty))") of the default form's \`--check\` at its points")
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
@@ -186,7 +186,7 @@ for ((i = 0; i < half; i++)); do
   echo "| ${rows[i]%% | *} | ${rows[i]#* | } | ${rows[i + half]#* | } |"
 done
 echo
-echo "Start-up, included above but for --check: stackpoly $ir_empty instructions, stackvm $ir_run_empty, stackvm --check $ir_check_empty (at 0..10, $ir_check_x_empty)."
+echo "Start-up, included above where a row does not say it is left out: stackpoly $ir_empty instructions, stackvm $ir_run_empty, stackvm --check $ir_check_empty (at 0..10, $ir_check_x_empty)."
 
 # A program's cost does not depend on the programs before it: 10,000,001 lines of depth 2,
 # then 1,000,000 programs of three lines.  Memory follows the stack, not the length of a program.
