@@ -190,12 +190,9 @@ inline std::int64_t Reader::read_number(At &at, std::int64_t lo, std::int64_t hi
             negative ? -static_cast<std::int64_t>(mag) : static_cast<std::int64_t>(mag);
         if (value >= lo && value <= hi) return take(value);
     }
-    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
-    pos_ = static_cast<std::size_t>(start - base);
-    line_ = line;
+    leave({start, line});
     const std::int64_t value = read_word_number(lo, hi, want, i, n);
-    base = reinterpret_cast<const unsigned char *>(buf_.data());
-    at = {base + pos_, line_};
+    at = here();
     return value;
 }
 
@@ -229,14 +226,11 @@ void Reader::fail_repeated(int i, int n, int earlier) const {
 bool Reader::next(Case &c) {
     if (done_) return false;
     if (!started_) skip_mark();
-    const unsigned char *base = reinterpret_cast<const unsigned char *>(buf_.data());
-    At at{base + pos_, line_};
+    At at = here();
     int n = static_cast<int>(read_number<Want::COUNT>(at, 0, 5, 0, 0));
     counted_ = true;
     if (n == 0) {
-        base = reinterpret_cast<const unsigned char *>(buf_.data());
-        pos_ = static_cast<std::size_t>(at.s - base);
-        line_ = at.line;
+        leave(at);
         done_ = true;
         return false;
     }
@@ -244,15 +238,13 @@ bool Reader::next(Case &c) {
     for (int i = 0; i < n; ++i) {
         last_x_.scanned = true;
         c.x[i] = read_number<Want::X>(at, 0, 10, i, n);
-        base = reinterpret_cast<const unsigned char *>(buf_.data());
         if (taken[c.x[i]]) {
-            pos_ = static_cast<std::size_t>(at.s - base);
-            line_ = at.line;
+            leave(at);
             if (last_x_.scanned) {
                 // It ends where the reading is, after white space or at the buffer's start.
                 const unsigned char *start = at.s;
-                while (start > base && !is_space[start[-1]]) --start;
-                last_x_.at = start - base;
+                while (start > base() && !is_space[start[-1]]) --start;
+                last_x_.at = start - base();
                 last_x_.size = static_cast<std::size_t>(at.s - start);
                 last_x_.line = at.line;
             }
@@ -263,9 +255,7 @@ bool Reader::next(Case &c) {
         taken[c.x[i]] = true;
         c.y[i] = read_number<Want::VALUE>(at, INT32_MIN, INT32_MAX, i, n);
     }
-    base = reinterpret_cast<const unsigned char *>(buf_.data());
-    pos_ = static_cast<std::size_t>(at.s - base);
-    line_ = at.line;
+    leave(at);
     for (int x = 0, next = n; next < 5; ++x) {
         if (taken[x]) continue;
         c.x[next] = x;

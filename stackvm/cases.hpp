@@ -80,6 +80,15 @@ class Reader {
         const unsigned char *s;
         std::uint64_t line;
     };
+    // The members' place as a cursor, and a cursor's place back into the members.
+    const unsigned char *base() const {
+        return reinterpret_cast<const unsigned char *>(buf_.data());
+    }
+    At here() const { return {base() + pos_, line_}; }
+    void leave(const At &at) {
+        pos_ = static_cast<std::size_t>(at.s - base());
+        line_ = at.line;
+    }
 
     static unsigned char uc(char c) { return static_cast<unsigned char>(c); }
     bool read_more(std::size_t kept);
