@@ -40,19 +40,15 @@ template <Op op, typename Word>
 }
 
 // Notes in `outcome` the trouble of `op` on *left and b (for INV, on *left alone) in `lane`,
-// unless the lane has faulted before, or the trouble is a remainder in a lane past those the
-// outcome holds to exact division: that lane goes on with the quotient truncated, as every lane
-// does when divisions may truncate.  The lanes are told apart here, off the path of every run.
-// It is given no run: a run whose address escaped could be aliased by any store, and its top of
-// stack would leave its register.  The left operand is read where it still stands in its row,
-// so that the run need not keep a copy of it in a register beside the result.
+// unless the lane has faulted before.  The caller calls it only for a trouble to note, off the
+// path of every run.  It is given no run: a run whose address escaped could be aliased by any
+// store, and its top of stack would leave its register.  The left operand is read where it still
+// stands in its row, so that the run need not keep a copy of it in a register beside the result.
 [[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
                                               std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
     Fault &fault = outcome.faults[lane];
-    if (fault.line != 0 || trouble == Trouble::NONE ||
-        (trouble == Trouble::REMAINDER && lane >= outcome.exact))
-        return;
+    if (fault.line != 0) return;
     fault.line = line;
     fault.op = op;
     fault.a = *left;
@@ -214,8 +210,9 @@ class Run {
             const std::int64_t b = Immediate ? operand : row_b[i];
             Word r = 0;
             Trouble trouble = compute<op>(a[i], b, exact_, r);
-            // A remainder in a lane that may truncate, as at an X beside a case's points, is
-            // passed over without a call.
+            // A remainder in a lane past those the outcome holds to exact division, as at an X
+            // beside a case's points, is no trouble: the lane goes on with the quotient
+            // truncated, as every lane does when divisions may truncate.
             if (trouble != Trouble::NONE && (trouble != Trouble::REMAINDER || i < outcome_->exact))
                 note(*outcome_, i, BITS, line, op, &a[i], b, trouble);
             a[i] = r;
