@@ -3,8 +3,8 @@
 // checked against the cases, and the report must hold what it promises:
 //   - the count at its end matches the lines above it: each lone program or case is in one of
 //     them, each wrong program too;
-//   - a run of lone programs or cases named where the streams slipped apart makes the pair after
-//     it right, or the pair after that;
+//   - the report is a least-cost alignment: its cost (0 for a right pair, 1 for a swap, 2 for a
+//     wrong pair, 3 for a lone program or case) is the least found by a plain dynamic program;
 //   - programs less programs without a case equals cases less cases without a program;
 //   - all is right exactly when the programs pair up right with the cases;
 //   - a limit on the findings changes nothing but how many are written;
@@ -25,6 +25,7 @@
 // damage.
 #include "check.hpp"
 #include "input.hpp"
+#include "plan.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,29 @@ std::uint64_t lone_count(const std::string &line) {
                : std::stoull(line.substr(to + 4)) - first + 1;
 }
 
+// The least cost of an alignment of the programs with the cases, from its definition: each
+// program paired with a case in order (0 when it fits, 2 when not) or left out (3), each case the
+// same, and two neighbours that fit each other's cases and not their own swapped for 1.
+long least_cost(const std::vector<Written> &programs, const std::vector<Line> &cases) {
+    const std::size_t A = programs.size(), B = cases.size();
+    std::vector<long> cost((A + 3) * (B + 3), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> long & { return cost[i * (B + 3) + j]; };
+    auto fit = [&](std::size_t i, std::size_t j) { return fits(programs[i], cases[j]); };
+    for (std::size_t i = A + 1; i-- > 0;)
+        for (std::size_t j = B + 1; j-- > 0;) {
+            if (i == A && j == B) continue;
+            long best = 1L << 40;
+            if (i < A) best = std::min(best, 3 + at(i + 1, j));
+            if (j < B) best = std::min(best, 3 + at(i, j + 1));
+            if (i < A && j < B) best = std::min(best, (fit(i, j) ? 0 : 2) + at(i + 1, j + 1));
+            if (i + 1 < A && j + 1 < B && fit(i, j + 1) && fit(i + 1, j) && !fit(i, j) &&
+                !fit(i + 1, j + 1))
+                best = std::min(best, 1 + at(i + 2, j + 2));
+            at(i, j) = best;
+        }
+    return at(0, 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -204,35 +228,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  "programs and cases paired");
     fuzz::expect(tally.all_right() == pair_up, "all right exactly when the streams pair up");
 
-    // Each line in the stream's order.  The programs are paired with the cases `shift` later,
-    // as the runs of lone ones so far shift them; a run named where the streams slipped apart
-    // makes the pair after it right, or the pair after that.
-    auto fits_at = [&](std::uint64_t program, std::uint64_t c) {
-        return program >= 1 && program <= programs.size() && c >= 1 && c <= cases.size() &&
-               fits(programs[program - 1], cases[c - 1]);
-    };
+    // Each line in the stream's order, counted by its kind.
     std::uint64_t lone_cases = 0, lone_programs = 0, wrong = 0;
-    std::int64_t shift = 0;
     for (const std::string &line : report.lines) {
-        const bool left = line.find(" left for ") != std::string::npos;
         if (line.find(": no program") != std::string::npos) {
-            const std::uint64_t first = std::stoull(line.substr(line.find(' ') + 1));
-            const std::uint64_t count = lone_count(line);
-            lone_cases += count;
-            const std::uint64_t next = first - static_cast<std::uint64_t>(shift);
-            fuzz::expect(left || fits_at(next, first + count) ||
-                             fits_at(next + 1, first + count + 1),
-                         "a slip that makes no pair right: " + line);
-            shift += static_cast<std::int64_t>(count);
+            lone_cases += lone_count(line);
         } else if (line.find(": no case") != std::string::npos) {
-            const std::uint64_t first = std::stoull(line.substr(line.find(' ') + 1));
-            const std::uint64_t count = lone_count(line);
-            lone_programs += count;
-            const std::uint64_t next = first + static_cast<std::uint64_t>(shift);
-            fuzz::expect(left || fits_at(first + count, next) ||
-                             fits_at(first + count + 1, next + 1),
-                         "a slip that makes no pair right: " + line);
-            shift -= static_cast<std::int64_t>(count);
+            lone_programs += lone_count(line);
         } else if (line.find("fit each other's cases") != std::string::npos) {
             wrong += 2;
         } else {
@@ -244,6 +246,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::expect(lone_programs == tally.lone_programs,
                  "programs without a case, counted and written");
     fuzz::expect(wrong == tally.wrong, "wrong programs, counted and written");
+    // The report is a least-cost alignment: each stream is shorter than the horizon.  Where a
+    // program fits more cases than the checker holds it to (alike cases), any of them stands for
+    // the rest, and the cost may differ.
+    std::size_t most = 0;
+    for (const Written &program : programs) {
+        std::size_t fitting = 0;
+        for (const Line &line : cases) fitting += fits(program, line);
+        most = std::max(most, fitting);
+    }
+    const long cost = 2 * static_cast<long>(tally.wrong - 2 * tally.swaps) +
+                      static_cast<long>(tally.swaps) +
+                      3 * static_cast<long>(tally.lone_cases + tally.lone_programs);
+    const long least = least_cost(programs, cases);
+    fuzz::expect(most > plan::ALIKE || cost == least, "the alignment costs " +
+                                                          std::to_string(cost) + ", the least is " +
+                                                          std::to_string(least));
 
     // A limit writes fewer findings, and one more line, but counts the same.
     const std::uint64_t limit = 1 + data[0] % 5;

@@ -17,12 +17,12 @@ namespace {
 // can be held against any case.
 constexpr std::array<std::int64_t, 11> ALL_X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-// The index of what is read ahead finds, for a program, the cases that may fit it, and for a
-// case, the programs.  A key is an x and its value.  A case is indexed by one of its points
-// whose y is not 0 (the one that the fewest cases were indexed by), a program by each x where
-// it gives a value other than 0: a case that a program fits holds one of those points, unless
-// all its y are 0.  Those cases, and the programs that give 0 at five x or more, are listed
-// apart with their sets of x (bit x for each x), to be held against one another.
+// The index of the cases read ahead finds, for a program, the cases that may fit it.  A key is
+// an x and its value.  A case is indexed by one of its points whose y is not 0 (the one that
+// the fewest cases were indexed by), and looked up by each x where a program gives a value
+// other than 0: a case that the program fits holds one of those points, unless all its y are
+// 0.  Those cases are listed apart with their sets of x (bit x for each x), to be held against
+// the programs that give 0 at five x or more.
 std::uint64_t key(std::size_t x, std::int64_t value) {
     return static_cast<std::uint64_t>(value) * 0x9E3779B97F4A7C15u ^ x;
 }
@@ -83,8 +83,7 @@ bool Checker::read_case(Given &given) {
     return true;
 }
 
-// Keeps in `seen` what the run just made at xs[0..n) gave, and a digest of all it is known to
-// give, by which alike programs are told apart at a glance.
+// Keeps in `seen` what the run just made at xs[0..n) gave.
 void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t x = static_cast<std::size_t>(xs[i]);
@@ -92,14 +91,6 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
         seen.result[x] = outcome_.results[i];
         seen.at[x] = std::move(outcome_.faults[i]);
     }
-    std::uint64_t digest = seen.known;
-    for (std::size_t x = 0; x < 11; ++x) {
-        if (!(seen.known >> x & 1)) continue;
-        const std::uint64_t value =
-            seen.at[x].line != 0 ? 0x5bd1e995u : static_cast<std::uint64_t>(seen.result[x]);
-        digest = (digest ^ value) * 0x9E3779B97F4A7C15u;
-    }
-    seen.digest = digest;
 }
 
 // With X, keeps a copy of the text of the program just run, to run it at the X of whichever
@@ -138,7 +129,6 @@ void Checker::fill(std::size_t size) {
     }
     for (Seen seen; programs_.size() < size && read_program(seen);) {
         programs_.push_back(std::move(seen));
-        index_program(programs_.back());
     }
 }
 
@@ -177,27 +167,6 @@ unsigned Checker::zeros(const Seen &seen) {
     for (std::size_t x = 0; x < 11; ++x)
         if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] == 0) set |= 1u << x;
     return seen.faulty ? 0 : set;
-}
-
-// Indexes a program (see key()), the last read ahead, as index_case does.
-void Checker::index_program(const Seen &seen) {
-    if (program_index_.stale(11 * programs_.size())) {
-        program_index_.clear();
-        zero_programs_.clear();
-        for (std::size_t i = 0; i + 1 < programs_.size(); ++i) add_keys(programs_[i]);
-    }
-    add_keys(seen);
-}
-
-// Adds a program to the index by each x where it gives a value other than 0, and to the list of
-// zeros when it gives 0 at five x or more.
-void Checker::add_keys(const Seen &seen) {
-    if (seen.faulty) return;
-    for (std::size_t x = 0; x < 11; ++x)
-        if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
-            program_index_.add(key(x, seen.result[x]), seen.number);
-    unsigned set = zeros(seen);
-    if (count(set) >= 5) zero_programs_.push_back({seen.number, set});
 }
 
 // True when what the program gives at each point of the case is known: a fault of its text,
@@ -359,7 +328,6 @@ bool Checker::fast_step() {
     } catch (const machine::Fault &) {
         // At eleven x its stack needed more room than memory had: it is known at its case's x.
     }
-    index_program(seen);
     cases_.push_back(given);
     index_case(cases_.back());
     return false;
@@ -423,146 +391,108 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
 // What the checker has read ahead, as the planner sees it.
 class Checker::Ahead : public plan::View {
   public:
-    // The most programs or cases tried under one key of the index.
-    static constexpr std::size_t ALIKE = 16;
-
     explicit Ahead(const Checker &checker) : c_(checker) {}
+    std::uint64_t first_program() const override { return c_.programs_.front().number - 1; }
+    std::uint64_t first_case() const override { return c_.cases_.front().number - 1; }
     std::size_t programs() const override { return c_.programs_.size(); }
     std::size_t cases() const override { return c_.cases_.size(); }
     bool programs_end() const override { return c_.programs_ended_; }
     bool cases_end() const override { return c_.cases_ended_ && !c_.bad_; }
+    bool cases_blocked() const override { return c_.cases_ended_ && c_.bad_; }
     bool fits(std::size_t a, std::size_t b) const override {
         return right(c_.programs_[a], c_.cases_[b].points);
     }
     int misses(std::size_t a, std::size_t b) const override {
         return Checker::misses(c_.programs_[a], c_.cases_[b].points);
     }
-    bool alike_cases(std::size_t b, std::size_t c) const override {
-        const cases::Case &one = c_.cases_[b].points, &other = c_.cases_[c].points;
-        return one.x == other.x && one.y == other.y;
-    }
-    bool alike_programs(std::size_t a, std::size_t c) const override {
-        const Seen &one = c_.programs_[a], &other = c_.programs_[c];
-        if (one.faulty || other.faulty || one.digest != other.digest || one.known != other.known)
-            return false;
-        for (std::size_t x = 0; x < 11; ++x) {
-            if (!(one.known >> x & 1)) continue;
-            if ((one.at[x].line != 0) != (other.at[x].line != 0)) return false;
-            if (one.at[x].line == 0 && one.result[x] != other.result[x]) return false;
-        }
-        return true;
-    }
-    void cases_near(std::size_t a, std::vector<std::size_t> &out) const override {
+    // The cases a program fits hold one of the points where it gives a value other than 0, by
+    // which they were indexed, unless their y are all 0.
+    void fitting(std::size_t a, std::vector<std::size_t> &out) const override {
         const Seen &seen = c_.programs_[a];
         if (seen.faulty) return;
+        const std::size_t from = out.size();
+        const std::uint64_t first = c_.cases_.front().number;
+        // Keeps the case of that number if the program fits it; false past the cases in view.
+        auto keep = [&](std::uint64_t number) {
+            if (number < first || number - first >= c_.cases_.size()) return false;
+            const std::size_t b = static_cast<std::size_t>(number - first);
+            if (!right(seen, c_.cases_[b].points)) return true;
+            out.push_back(b);
+            return true;
+        };
         for (std::size_t x = 0; x < 11; ++x)
             if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
-                add(c_.case_index_, key(x, seen.result[x]), out, false);
-        // Of the cases whose y are all 0, alike when their x are, the nearest stands for all.
-        unsigned set = zeros(seen);
+                c_.case_index_.find(key(x, seen.result[x]), first, keep);
+        // Of the cases whose y are all 0, those nearest to case a first, up to ALIKE that fit.
+        const unsigned set = zeros(seen);
         if (count(set) >= 5) {
-            std::bitset<2048> met;
-            for (const Numbered &zero : c_.zero_cases_) {
-                if ((zero.set & ~set) != 0 || met[zero.set]) continue;
-                if (place(zero.number, out, false)) met[zero.set] = true;
+            const auto &zeros = c_.zero_cases_;
+            const std::uint64_t own = first + a;
+            std::size_t up = static_cast<std::size_t>(
+                std::lower_bound(
+                    zeros.begin(), zeros.end(), own,
+                    [](const Numbered &zero, std::uint64_t n) { return zero.number < n; }) -
+                zeros.begin());
+            std::size_t down = up, kept = 0;
+            while (kept < plan::ALIKE && (up < zeros.size() || down > 0)) {
+                const bool above =
+                    down == 0 ||
+                    (up < zeros.size() && zeros[up].number - own <= own - zeros[down - 1].number);
+                const Numbered &zero = above ? zeros[up++] : zeros[--down];
+                if ((zero.set & ~set) != 0 || zero.number < first) continue;
+                const std::size_t before = out.size();
+                keep(zero.number);
+                kept += out.size() - before;
             }
         }
-    }
-    void programs_near(std::size_t b, std::vector<std::size_t> &out) const override {
-        const cases::Case &points = c_.cases_[b].points;
-        // Of the programs that give 0 at the case's x, one for each set of x where they do.
-        if (unsigned set = zero_set(points)) {
-            std::bitset<2048> met;
-            for (const Numbered &zero : c_.zero_programs_) {
-                if ((set & ~zero.set) != 0 || met[zero.set]) continue;
-                if (place(zero.number, out, true)) met[zero.set] = true;
-            }
-            return;
+        // Among alike cases any is as good a pair as another: the nearest stand for them all.
+        if (out.size() - from > plan::ALIKE) {
+            auto far = [a](std::size_t b) { return b > a ? b - a : a - b; };
+            std::nth_element(out.begin() + static_cast<std::ptrdiff_t>(from),
+                             out.begin() + static_cast<std::ptrdiff_t>(from + plan::ALIKE),
+                             out.end(), [&](std::size_t x, std::size_t y) {
+                                 return far(x) != far(y) ? far(x) < far(y) : x < y;
+                             });
+            out.resize(from + plan::ALIKE);
         }
-        // A program that fits the case holds each of its points whose y is not 0: the one
-        // that the fewest programs hold is looked up.
-        std::uint64_t best = 0;
-        std::size_t fewest = SIZE_MAX;
-        for (std::size_t i = 0; i < 5; ++i) {
-            if (points.y[i] == 0) continue;
-            const std::uint64_t k = key(static_cast<std::size_t>(points.x[i]), points.y[i]);
-            const std::size_t n = c_.program_index_.count(k);
-            if (n < fewest) best = k, fewest = n;
-        }
-        if (fewest != SIZE_MAX) add(c_.program_index_, best, out, true);
     }
 
   private:
-    // Adds the place in its queue of program or case `number`, unless it was reported; true
-    // when it was not.
-    bool place(std::uint64_t number, std::vector<std::size_t> &out, bool programs) const {
-        std::uint64_t first = programs ? c_.programs_.front().number : c_.cases_.front().number;
-        std::size_t size = programs ? c_.programs_.size() : c_.cases_.size();
-        if (number < first || number - first >= size) return false;
-        out.push_back(static_cast<std::size_t>(number - first));
-        return true;
-    }
-    // Adds the places of those under key k that were not reported, nearest first, passing over
-    // each that is alike to the one placed before it; past ALIKE of them, the rest are not
-    // tried.  A key holds that many only where the cases holding it are alike, since a case is
-    // indexed by the point of its own that the fewest hold (or programs, which are indexed by
-    // every point but are looked up by the point of the case that the fewest hold).
-    void add(const Index &index, std::uint64_t k, std::vector<std::size_t> &out,
-             bool programs) const {
-        std::size_t tried = 0, last = 0;
-        const std::uint64_t from =
-            programs ? c_.programs_.front().number : c_.cases_.front().number;
-        index.find(k, from, [&](std::uint64_t number) {
-            if (!place(number, out, programs)) return true;
-            const std::size_t at = out.back();
-            if (tried > 0 && (programs ? alike_programs(last, at) : alike_cases(last, at)))
-                out.pop_back();
-            else
-                last = at;
-            return ++tried < ALIKE;
-        });
-    }
     const Checker &c_;
 };
 
 // The head program is wrong for the head case.  Asks the planner what the programs and cases
-// read ahead say of it, reading further ahead as far as it asks, reports the steps it returns,
-// and leaves the queues where they end.
+// read ahead say of it, reading further ahead as far as it asks, and reports the step it
+// returns.
 void Checker::realign() {
-    fill(3 * plan::NEAR);
     Ahead ahead(*this);
-    plan::Plan plan = plan::realign(ahead);
-    while (plan.steps.empty()) {
-        const std::size_t programs = programs_.size(), cases = cases_.size();
-        fill(std::min(plan.wants, plan::LOOK));
-        // Before a case at fault nothing more can be read: the head is judged where it is.
-        plan = programs_.size() == programs && cases_.size() == cases ? plan::in_place(ahead)
-                                                                      : plan::realign(ahead);
+    plan::Plan plan = planner_.next(ahead);
+    if (plan.wants != 0) {
+        fill(plan.wants);
+        plan = planner_.next(ahead);
     }
+    const plan::Step &step = plan.step;
     std::size_t a = 0, b = 0;
-    for (const plan::Step &step : plan.steps) {
-        switch (step.kind) {
-        case plan::Kind::PAIR: report_pair(programs_[a++], cases_[b++]); break;
-        case plan::Kind::SWAP:
-            tally_.wrong += 2;
-            ++tally_.swaps;
-            finding(report::swapped(programs_[a].number));
-            a += 2, b += 2;
-            break;
-        case plan::Kind::LONE_PROGRAMS:
-            tally_.lone_programs += step.count;
-            note_runs(tally_.program_runs);
-            finding(
-                report::lone_programs(programs_[a].number, programs_[a + step.count - 1].number));
-            a += step.count;
-            break;
-        case plan::Kind::LONE_CASES:
-            tally_.lone_cases += step.count;
-            note_runs(tally_.case_runs);
-            finding(report::lone_cases(cases_[b].number, cases_[b + step.count - 1].number));
-            b += step.count;
-            break;
-        }
+    switch (step.kind) {
+    case plan::Kind::PAIR: report_pair(programs_[a++], cases_[b++]); break;
+    case plan::Kind::SWAP:
+        tally_.wrong += 2;
+        ++tally_.swaps;
+        finding(report::swapped(programs_[a].number));
+        a += 2, b += 2;
+        break;
+    case plan::Kind::LONE_PROGRAMS:
+        tally_.lone_programs += step.count;
+        note_runs(tally_.program_runs);
+        finding(report::lone_programs(programs_[a].number, programs_[a + step.count - 1].number));
+        a += step.count;
+        break;
+    case plan::Kind::LONE_CASES:
+        tally_.lone_cases += step.count;
+        note_runs(tally_.case_runs);
+        finding(report::lone_cases(cases_[b].number, cases_[b + step.count - 1].number));
+        b += step.count;
+        break;
     }
     programs_.erase(programs_.begin(), programs_.begin() + static_cast<std::ptrdiff_t>(a));
     cases_.erase(cases_.begin(), cases_.begin() + static_cast<std::ptrdiff_t>(b));
@@ -605,14 +535,11 @@ void Checker::report_left() {
     finding(report::programs_left(first, tally_.programs));
 }
 
-// Drops from the lists of zeros what was reported.
+// Drops from the list of zeros what was reported.
 void Checker::drop_reported() {
     while (!zero_cases_.empty() &&
            (cases_.empty() || zero_cases_.front().number < cases_.front().number))
         zero_cases_.pop_front();
-    while (!zero_programs_.empty() &&
-           (programs_.empty() || zero_programs_.front().number < programs_.front().number))
-        zero_programs_.pop_front();
 }
 
 Tally Checker::run() {

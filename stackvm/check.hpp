@@ -2,16 +2,16 @@
 // the K-th program goes with the K-th case, runs at the case's five points, and must give each
 // point's y; with X given, it runs at them too and must give there the exact value of the
 // case's polynomial truncated toward zero.  A program wrong for the case at its place is
-// written as wrong there.  When programs and cases slip apart (a program or a case lost or
-// added) and the programs after it fit the cases shifted by it, the checker finds the slip (the
-// planner in plan.hpp weighs it against position), names it, and pairs the programs after it
-// with their own cases again: which program pairs with which case is judged at the points
-// alone.
+// written as wrong there.  Where a program is wrong for the case at its place, the planner in
+// plan.hpp says how the streams pair up from there, as the least-cost alignment of the two: a
+// slip (programs or cases lost or added), a swap, or the program wrong in place.  Which program
+// pairs with which case is judged at the points alone.
 #pragma once
 
 #include "cases.hpp"
 #include "index.hpp"
 #include "machine.hpp"
+#include "plan.hpp"
 #include "report.hpp"
 #include "tally.hpp"
 
@@ -59,7 +59,6 @@ class Checker {
         std::uint16_t known = 0;             // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
-        std::uint64_t digest = 0;            // of what it gives where it is known, faults alike
     };
     // A case read, numbered from 1.
     struct Given {
@@ -84,8 +83,6 @@ class Checker {
     void fill(std::size_t size);
     void index_case(const Given &given);
     void add_keys(const Given &given);
-    void index_program(const Seen &seen);
-    void add_keys(const Seen &seen);
     void drop_reported();
     void realign();
     void note_runs(Runs &runs);
@@ -118,18 +115,18 @@ class Checker {
     bool cases_ended_ = false;          // no case is left to read: the 0, or a case at fault
     std::optional<cases::BadCase> bad_; // the case at fault that ended the cases
     std::uint64_t cases_read_ = 0;
-    // The cases and programs read ahead by the points they hold: a key of an x and its value
-    // (see key() in check.cpp) to the case's or program's number.  Entries of those already
-    // reported stay until the index is made again.
-    Index case_index_, program_index_;
-    std::deque<Numbered> zero_cases_;    // cases read ahead whose y are all 0, with their x
-    std::deque<Numbered> zero_programs_; // programs read ahead, with the x where they give 0
-    std::uint64_t shown_ = 0;            // findings written
-    std::uint64_t hidden_ = 0;           // findings past the limit
+    // The cases read ahead by the points they hold: a key of an x and its value (see key() in
+    // check.cpp) to the case's number.  Entries of those already reported stay until the index
+    // is made again.
+    Index case_index_;
+    std::deque<Numbered> zero_cases_; // cases read ahead whose y are all 0, with their x
+    std::uint64_t shown_ = 0;         // findings written
+    std::uint64_t hidden_ = 0;        // findings past the limit
     // A program was right at the points of its case, one whose y are not all 0 (a program of
     // such a case is right for many others by chance).
     bool fits_ = false;
     std::uint64_t overflowing_ = 0; // wrong programs that overflow the word
+    plan::Planner planner_;
     Tally tally_;
 };
 

@@ -1,172 +1,181 @@
-// Realignment: whether the programs and cases read ahead say that the streams slipped apart.
+// Realignment: the least-cost alignment of the programs and cases read ahead, step by step.
 #include "plan.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdlib>
 
 namespace plan {
 
-namespace {
-
-// A slip that may explain the head: `count` lone programs or cases, then program `a` + i paired
-// with case `b` + i.
-struct Shift {
-    Kind kind;
-    std::size_t count;
-    std::size_t a, b; // the first shifted pair
-    std::size_t at;   // found where the pair of the head (0) or of the next (1) is right
-};
-
-Shift shift(Kind kind, std::size_t count, std::size_t at) {
-    return Shift{kind, count, kind == Kind::LONE_PROGRAMS ? count : 0,
-                 kind == Kind::LONE_CASES ? count : 0, at};
+long gap(long programs, long cases) {
+    return WRONG * std::min(programs, cases) + LONE * std::labs(programs - cases);
 }
 
-// The programs and cases a reading leaves without their pair where the streams end, as far as
-// the view shows them: `programs` and `cases` are what it pairs one to one from its first pair.
-std::size_t left_at_ends(const View &view, std::size_t programs, std::size_t cases) {
-    std::size_t left = 0;
-    if (view.programs_end() && cases > programs) left += cases - programs;
-    if (view.cases_end() && programs > cases) left += programs - cases;
-    return left;
+// From the next program i and case j, with no fitting pair after them: what is left in the
+// window is paired, and the rest is charged 1 each, the least a program or case can cost that
+// may still find its pair past the window (a wrong pair is two for 2), or LONE where its own
+// stream goes on and the other ends.
+long Planner::rest(long i, long j) const {
+    const long a = end_i_ - i, b = end_j_ - j, over = std::labs(a - b);
+    const bool lone = a > b ? cases_end_ : programs_end_;
+    return WRONG * std::min(a, b) + (lone ? LONE : 1) * over;
 }
 
-// How many programs and cases the view must hold to weigh the slip; each stream that ends
-// sooner holds what it has.
-std::size_t needed(const Shift &slip) {
-    return 2 * slip.count + NEAR;
+// From the next program i and case j, through the link (which starts at or after them).
+long Planner::through(const Link &link, long i, long j) const {
+    assert(link.after >= 0);
+    return gap(link.i - i, link.j - j) + (link.swap ? SWAPPED : RIGHT) + link.after;
 }
 
-bool can_weigh(const View &view, const Shift &slip) {
-    return (view.programs_end() || view.programs() >= needed(slip)) &&
-           (view.cases_end() || view.cases() >= needed(slip));
-}
-
-// By how much the slip beats position: the pairs it makes right over count + NEAR shifted pairs
-// (or up to the end of a stream), less those that position makes right over as many programs
-// and cases, less the programs and cases it leaves without their pair beyond those that
-// position leaves at the ends.  Believed when above 0, and only when most of the shifted pairs
-// are right.
-long margin(const View &view, const Shift &slip) {
-    const std::size_t A = view.programs(), B = view.cases();
-    const std::size_t n = std::min({slip.count + NEAR, A - slip.a, B - slip.b});
-    long shifted = 0, placed = 0;
-    // Most slips met by chance fall short in their first NEAR pairs already: half of them
-    // wrong.
-    const std::size_t first = std::min(n, NEAR), enough = first - first / 2;
-    for (std::size_t i = 0, wrong = 0; i < first; ++i) {
-        const bool fits = view.fits(slip.a + i, slip.b + i);
-        shifted += fits;
-        if (!fits && ++wrong == enough) return 0;
+// The least cost from the next program i and case j to the end of the window.  On each diagonal
+// the first link at or after them stands for those after it (the pairs between cost no more than
+// the links they skip would save), but for links that overlap it, a swap and a pair inside it.
+// Reaching a diagonal k away costs at least LONE * k, and going on from a link of it at least
+// the least of its links seen so far (those further on), so the search passes over those that
+// cannot do better and stops where no diagonal further away can.
+long Planner::least_from(long i, long j) const {
+    long best = rest(i, j);
+    const long d = i - j;
+    auto on = [&](std::size_t k) {
+        const long at = diagonals_[k];
+        if (LONE * std::labs(at - d) + low_[k] >= best) return;
+        const long from = at >= d ? j : i - at; // the first case that leaves both at or after
+        auto first = std::lower_bound(links_.begin() + static_cast<std::ptrdiff_t>(starts_[k]),
+                                      links_.begin() + static_cast<std::ptrdiff_t>(starts_[k + 1]),
+                                      from, [](const Link &link, long c) { return link.j < c; });
+        const auto end = links_.begin() + static_cast<std::ptrdiff_t>(starts_[k + 1]);
+        if (first == end) return;
+        const long past = first->j + first->size();
+        for (auto it = first; it != end && it->j < past; ++it)
+            best = std::min(best, through(*it, i, j));
+    };
+    const std::size_t mid = static_cast<std::size_t>(
+        std::lower_bound(diagonals_.begin(), diagonals_.end(), d) - diagonals_.begin());
+    // Nearest diagonals first, so that the bound stops the search soon.
+    for (std::size_t up = mid, down = mid;;) {
+        const long over = up < diagonals_.size() ? diagonals_[up] - d : LONG_MAX / 4;
+        const long under = down > 0 ? d - diagonals_[down - 1] : LONG_MAX / 4;
+        if (LONE * std::min(over, under) >= best) break;
+        if (over <= under)
+            on(up++);
+        else
+            on(--down);
     }
-    for (std::size_t i = first; i < n; ++i) shifted += view.fits(slip.a + i, slip.b + i);
-    const std::size_t lone = slip.count + left_at_ends(view, A - slip.a, B - slip.b);
-    const long extra = static_cast<long>(lone) - static_cast<long>(left_at_ends(view, A, B));
-    // Most of the shifted pairs are right: a few alike cases met by chance make no slip.
-    if (2 * static_cast<std::size_t>(shifted) <= n) return 0;
-    if (shifted - extra <= 0) return shifted - extra;
-    for (std::size_t i = 0, m = std::min({n + slip.count, A, B}); i < m; ++i)
-        placed += view.fits(i, i);
-    return shifted - placed - extra;
+    return best;
 }
 
-// Adds to `slips` the shift of `kind` that each of `found` makes, where the pair it makes at
-// `at` (program and case: the head's, or the next's) is right.
-void add_shifts(const View &view, Kind kind, std::size_t at, std::vector<std::size_t> &found,
-                std::vector<Shift> &slips) {
-    for (std::size_t k : found) {
-        if (k <= at || k - at > FAR) continue;
-        const bool fits = kind == Kind::LONE_CASES ? view.fits(at, k) : view.fits(k, at);
-        if (fits) slips.push_back(shift(kind, k - at, at));
-    }
-    found.clear();
+bool Planner::covers(long i, long j) const {
+    return reckoned_ && i >= first_i_ && j >= first_j_ && i < end_i_ && j < end_j_ &&
+           (programs_end_ || end_i_ - i >= static_cast<long>(HORIZON)) &&
+           (cases_stop_ || end_j_ - j >= static_cast<long>(HORIZON));
 }
 
-// How many of the slips weighed last are held against the next, to pass over it when it is
-// alike: enough for alike cases or programs that come back every few.
-constexpr std::size_t RECENT = 4;
+// Finds the fitting pairs and swaps in view, and from the last to the first the least cost from
+// after each to the end of the window.
+void Planner::reckon(const View &view) {
+    reckoned_ = true;
+    first_i_ = static_cast<long>(view.first_program());
+    first_j_ = static_cast<long>(view.first_case());
+    end_i_ = first_i_ + static_cast<long>(view.programs());
+    end_j_ = first_j_ + static_cast<long>(view.cases());
+    programs_end_ = view.programs_end();
+    cases_end_ = view.cases_end();
+    cases_stop_ = cases_end_ || view.cases_blocked();
 
-// True when the slip was found through a case (a program) alike to the one through which one of
-// the last slips weighed of its kind was: the head's or the next program fits both cases (the
-// head's or the next case both programs), and weighing the farther tells nothing new.  Among runs
-// of alike cases or programs, the nearest stands for them all.
-bool alike(const View &view, const Shift &slip, const std::vector<Shift> &weighed) {
-    const bool cases = slip.kind == Kind::LONE_CASES;
-    std::size_t held = 0;
-    for (auto it = weighed.rbegin(); it != weighed.rend() && held < RECENT; ++it) {
-        const Shift &other = *it;
-        if (other.kind != slip.kind || other.at != slip.at) continue;
-        ++held;
-        if (cases ? view.alike_cases(other.b + other.at, slip.b + slip.at)
-                  : view.alike_programs(other.a + other.at, slip.a + slip.at))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-Plan in_place(const View &view) {
-    return Plan{{Step{view.misses(0, 0) == NOT_KNOWN ? Kind::LONE_PROGRAMS : Kind::PAIR, 1}}, 0};
-}
-
-Plan realign(const View &view) {
-    const std::size_t A = view.programs(), B = view.cases();
-    // Two programs that fit each other's cases and not their own, followed by a right pair or
-    // an end.
-    if (A >= 2 && B >= 2 && view.fits(0, 1) && view.fits(1, 0) && !view.fits(1, 1) &&
-        (A == 2 || B == 2 ? (A == 2 && view.programs_end()) || (B == 2 && view.cases_end())
-                          : view.fits(2, 2)))
-        return Plan{{Step{Kind::SWAP}}, 0};
-
-    // The slips that make the head's pair right, or the next one's.  The lists are kept from
-    // call to call, empty, so that a wrong stream allocates nothing for each wrong program.
+    links_.clear();
     static thread_local std::vector<std::size_t> found;
-    static thread_local std::vector<Shift> slips, weighed;
-    slips.clear();
-    weighed.clear();
-    view.cases_near(0, found);
-    add_shifts(view, Kind::LONE_CASES, 0, found, slips);
-    view.programs_near(0, found);
-    add_shifts(view, Kind::LONE_PROGRAMS, 0, found, slips);
-    // A next pair right in place says nothing of a slip at the head.
-    if (A > 1 && B > 1 && !view.fits(1, 1)) {
-        view.cases_near(1, found);
-        add_shifts(view, Kind::LONE_CASES, 1, found, slips);
-        view.programs_near(1, found);
-        add_shifts(view, Kind::LONE_PROGRAMS, 1, found, slips);
+    const std::size_t A = view.programs(), B = view.cases();
+    for (std::size_t a = 0; a < A; ++a) {
+        found.clear();
+        view.fitting(a, found);
+        for (std::size_t b : found) {
+            if (b >= B) continue;
+            links_.push_back(
+                Link{first_i_ + static_cast<long>(a), first_j_ + static_cast<long>(b), false});
+            // Program a fits case b, the next program the case before, and neither its own.
+            if (b > 0 && a + 1 < A && view.fits(a + 1, b - 1) && !view.fits(a, b - 1) &&
+                !view.fits(a + 1, b))
+                links_.push_back(Link{first_i_ + static_cast<long>(a),
+                                      first_j_ + static_cast<long>(b) - 1, true});
+        }
     }
-    std::sort(slips.begin(), slips.end(), [](const Shift &x, const Shift &y) {
-        return x.count != y.count ? x.count < y.count : x.kind < y.kind;
+    std::sort(links_.begin(), links_.end(), [](const Link &x, const Link &y) {
+        return x.d() != y.d() ? x.d() < y.d() : x.j != y.j ? x.j < y.j : x.swap < y.swap;
     });
+    diagonals_.clear();
+    starts_.clear();
+    for (std::size_t k = 0; k < links_.size(); ++k)
+        if (k == 0 || links_[k].d() != links_[k - 1].d()) {
+            diagonals_.push_back(links_[k].d());
+            starts_.push_back(k);
+        }
+    starts_.push_back(links_.size());
 
-    // The one that beats position most, the shortest on a tie; one that needs more than the
-    // view holds asks for it first.
-    const Shift *best = nullptr;
-    long most = 0;
-    for (std::size_t i = 0; i < slips.size(); ++i) {
-        const Shift &slip = slips[i];
-        if (i > 0 && slip.kind == slips[i - 1].kind && slip.count == slips[i - 1].count) continue;
-        if (alike(view, slip, weighed)) continue;
-        if (!can_weigh(view, slip)) return Plan{{}, needed(slip)};
-        weighed.push_back(slip);
-        const long by = margin(view, slip);
-        if (by > most) best = &slip, most = by;
+    std::vector<std::size_t> order(links_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    rows_ = columns_ = order;
+    std::sort(rows_.begin(), rows_.end(), [this](std::size_t x, std::size_t y) {
+        const Link &p = links_[x], &q = links_[y];
+        return p.i != q.i ? p.i < q.i : p.j < q.j;
+    });
+    std::sort(columns_.begin(), columns_.end(), [this](std::size_t x, std::size_t y) {
+        const Link &p = links_[x], &q = links_[y];
+        return p.j != q.j ? p.j < q.j : p.i < q.i;
+    });
+    // A link's cost onwards needs only links that start after it ends, and so further on.
+    std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) {
+        return links_[x].i + links_[x].j > links_[y].i + links_[y].j;
+    });
+    low_.assign(diagonals_.size(), LONG_MAX / 4);
+    for (std::size_t k : order) {
+        Link &link = links_[k];
+        link.after = least_from(link.i + link.size(), link.j + link.size());
+        const std::size_t at = static_cast<std::size_t>(
+            std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin() - 1);
+        low_[at] = std::min(low_[at], (link.swap ? SWAPPED : RIGHT) + link.after);
     }
-    if (best != nullptr) {
-        if (view.fits(best->a, best->b)) return Plan{{Step{best->kind, best->count}}, 0};
-        // Found through the next pair: the head program goes with the case after the run when
-        // it misses fewer of its points than of its own case's; otherwise it is paired in
-        // place, and the run is met at the next head.
-        const int there = view.misses(best->a, best->b), here = view.misses(0, 0);
-        if (there != NOT_KNOWN && (here == NOT_KNOWN || there < here))
-            return Plan{{Step{best->kind, best->count}, Step{Kind::PAIR}}, 0};
-        return in_place(view);
+}
+
+Plan Planner::next(const View &view) {
+    if (view.misses(0, 0) == NOT_KNOWN) return Plan{Step{Kind::LONE_PROGRAMS, 1}, 0};
+    const long i = static_cast<long>(view.first_program()),
+               j = static_cast<long>(view.first_case());
+    if (!covers(i, j)) {
+        if ((!view.programs_end() && view.programs() < WINDOW) ||
+            (!view.cases_end() && !view.cases_blocked() && view.cases() < WINDOW))
+            return Plan{Step{Kind::PAIR}, WINDOW};
+        reckon(view);
     }
 
-    // Nothing believed: a slip up to FAR long needs that much in view first.
-    const std::size_t far = FAR + 2;
-    if ((!view.programs_end() && A < far) || (!view.cases_end() && B < far)) return Plan{{}, far};
-    return in_place(view);
+    // The steps that leave position at the head: a run of lone cases or programs up to a link
+    // of the head program or case, or a swap at the head.  Of those that cost least, a swap, then
+    // the shortest run, cases first.
+    Step best{Kind::PAIR};
+    long least = 0;
+    bool found = false;
+    auto consider = [&](const Link &link) {
+        const long cost = through(link, i, j);
+        const Step step = link.j > j ? Step{Kind::LONE_CASES, static_cast<std::size_t>(link.j - j)}
+                          : link.i > i
+                              ? Step{Kind::LONE_PROGRAMS, static_cast<std::size_t>(link.i - i)}
+                              : Step{Kind::SWAP};
+        const bool better = !found || cost < least ||
+                            (cost == least && best.kind != Kind::SWAP &&
+                             (step.kind == Kind::SWAP || step.count < best.count));
+        if (better) best = step, least = cost, found = true;
+    };
+    auto row = std::lower_bound(rows_.begin(), rows_.end(), i,
+                                [this](std::size_t k, long at) { return links_[k].i < at; });
+    for (; row != rows_.end() && links_[*row].i == i; ++row)
+        if (links_[*row].j >= j) consider(links_[*row]);
+    auto column = std::lower_bound(columns_.begin(), columns_.end(), j,
+                                   [this](std::size_t k, long at) { return links_[k].j < at; });
+    for (; column != columns_.end() && links_[*column].j == j; ++column)
+        if (links_[*column].i > i) consider(links_[*column]);
+    // A tie goes to position: the head pair, wrong, and what is least after it.
+    if (!found || least >= WRONG + least_from(i + 1, j + 1)) return Plan{Step{Kind::PAIR}, 0};
+    return Plan{best, 0};
 }
 
 } // namespace plan

@@ -1,29 +1,44 @@
-// Realignment for `stackvm --check`: once a program is wrong for the case at its place, whether
-// the programs and cases read ahead say that the two streams slipped apart there.  The choice
-// is pure: it sees only which program fits which case, and how badly, and writes nothing; the
-// checker reports the steps it returns.
+// Realignment for `stackvm --check`: once a program is wrong for the case at its place, how the
+// two streams pair up from there.  The choice is pure: it sees only which program fits which
+// case, and writes nothing; the checker reports the steps it returns.
 //
-// Position comes first: a program is paired with the case at its own place, and wrong there,
-// unless a shifted pairing makes more programs right than it leaves out.  A slip is named only
-// where the programs or cases shifted by it are right, and a tie goes to position, so that a
-// writer whose programs are all wrong, or a file of cases that is not theirs, is read as wrong
-// programs in place, and runs of alike cases do not make a slip out of a wrong program.
+// The report is a least-cost alignment of the streams.  Each program is paired with a case, in
+// order, or left without one, and each case the same.  A program right for its case costs
+// RIGHT, two neighbours that fit each other's cases and not their own (a swap) SWAPPED, a
+// program paired with a case it is wrong for WRONG, a program or case without its pair LONE.
+// Among the alignments of least cost, the one whose first departure from position comes latest
+// is the report.  Since a wrong pair costs less than a lone program and a lone case, a least-cost
+// alignment is a chain of fitting pairs (and swaps) whose gaps of a programs and b cases are
+// filled with min(a, b) wrong pairs first, then |a - b| lone programs or cases, for
+// WRONG * min(a, b) + LONE * |a - b|.  The planner follows the fitting pairs, not every pair.
+//
+// What follows the streams read ahead is not known: each decision is made with at least HORIZON
+// programs and cases in view (or all there are), counting each program or case in view past the
+// last fitting pair as if its pair could come after the view.  Wherever no decision needs to see
+// further, the report is the least-cost alignment of the whole streams: that covers every slip
+// of up to HORIZON / 2 programs or cases.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace plan {
 
-// How far past a slip the planner weighs the pairs it shifts, beyond the slip's own length:
-// a slip of s is weighed over s + NEAR pairs, and must make more than s of them right.
-constexpr std::size_t NEAR = 10;
+// What each step of an alignment costs.
+constexpr long RIGHT = 0, SWAPPED = 1, WRONG = 2, LONE = 3;
 
-// The longest slip found: a run of this many lone programs or cases.
-constexpr std::size_t FAR = 1000;
+// The fewest programs and cases in view past the head when a decision is made, each stream that
+// goes on further.
+constexpr std::size_t HORIZON = 2010;
 
-// The most the planner asks to see ahead, programs and cases: enough to weigh the longest slip.
-constexpr std::size_t LOOK = 2 * FAR + NEAR;
+// What one reckoning takes in view: the decisions of the next HORIZON programs and cases are
+// made from it.
+constexpr std::size_t WINDOW = 2 * HORIZON;
+
+// The most cases one program is held to fit: among alike cases (the same points), the nearest
+// to its place stand for the rest.
+constexpr std::size_t ALIKE = 8;
 
 // A program that cannot be held against a case: it is known only at its own case's x.
 constexpr int NOT_KNOWN = -1;
@@ -32,25 +47,24 @@ constexpr int NOT_KNOWN = -1;
 class View {
   public:
     virtual ~View() = default;
+    // The place in its stream of program 0 and case 0, counted from the first.
+    virtual std::uint64_t first_program() const = 0;
+    virtual std::uint64_t first_case() const = 0;
     virtual std::size_t programs() const = 0;
     virtual std::size_t cases() const = 0;
     virtual bool programs_end() const = 0; // no program follows the last one shown
-    virtual bool cases_end() const = 0;    // no case follows the last one shown (a case at
-                                           // fault does not end them: what follows is not known)
+    virtual bool cases_end() const = 0;    // no case follows the last one shown
+    // No more cases can be read ahead, though the cases do not end there: a case at fault
+    // stops them, and what follows it is not known.
+    virtual bool cases_blocked() const = 0;
     // True when program a gives every point of case b its y.
     virtual bool fits(std::size_t a, std::size_t b) const = 0;
     // At how many points of case b program a is wrong, 1 to 5 (5 for a program whose text is
     // at fault), or NOT_KNOWN.
     virtual int misses(std::size_t a, std::size_t b) const = 0;
-    // True when cases b and c hold the same points: one is as good a pair as the other.
-    virtual bool alike_cases(std::size_t b, std::size_t c) const = 0;
-    // True when programs a and c give the same at every x they are known at, faults alike.
-    virtual bool alike_programs(std::size_t a, std::size_t c) const = 0;
-    // Adds to `out` the cases that program a fits (others may come too, and some twice): those
-    // that share a point with it.  The planner keeps those it fits.
-    virtual void cases_near(std::size_t a, std::vector<std::size_t> &out) const = 0;
-    // Adds to `out` the programs that may fit case b, as cases_near does.
-    virtual void programs_near(std::size_t b, std::vector<std::size_t> &out) const = 0;
+    // Adds to `out` the cases in view that program a fits, each once; of alike cases, at least
+    // the ALIKE nearest to case a.
+    virtual void fitting(std::size_t a, std::vector<std::size_t> &out) const = 0;
 };
 
 // One step, from the head: a program paired with a case (right or wrong), two programs that fit
@@ -62,26 +76,48 @@ struct Step {
 };
 
 struct Plan {
-    std::vector<Step> steps; // one step, or a run and the pair after it
-    // When more than the view holds must be seen to judge, and a stream goes on: how many
-    // programs and cases to read ahead before asking again; 0 when the plan stands.
+    Step step{Kind::PAIR};
+    // When more must be in view to decide, and a stream goes on: how many programs and cases to
+    // read ahead before asking again; 0 when the step stands.
     std::size_t wants = 0;
 };
 
-// What the head pair is, from what the view holds: a swap, when programs 0 and 1 fit each
-// other's cases, program 1 is wrong for its own, and what follows is right or ends; a slip, when a
-// run of lone programs or cases followed by shifted pairs makes more of those pairs right than the
-// run and the shift leave without their pair (beyond what the ends of the streams leave anyway);
-// otherwise the head program paired, wrong, with the head case.  A slip is met where the head
-// program or case, or the next, finds its pair; where the head program misses fewer points of the
-// case after the run than of its own, the run comes first and that pair after it.  Of the slips
-// believed, the one that beats position most, the shortest on a tie.  When a stream goes on past
-// the view and the slip cannot be weighed yet, or none was found within it, `wants` asks for more.
-Plan realign(const View &view);
+// The cost of the least-cost alignment of a gap of `programs` and `cases` between fitting pairs.
+long gap(long programs, long cases);
 
-// The head program paired with the head case, or, when it cannot be held against it (it is
-// known only at the x of another case), left without one: the plan when nothing more can be
-// read to judge by.
-Plan in_place(const View &view);
+// Decides, head by head, the first step of the least-cost alignment from the head.  It keeps
+// what it reckoned over a window of the streams for the heads that follow, so that a run of
+// wrong programs costs one reckoning for each HORIZON of them.
+class Planner {
+  public:
+    Plan next(const View &view);
+
+  private:
+    // A fitting pair or a swap, by the program and case it starts at (from the first of each
+    // stream), and the least cost from after it to the end of the window.
+    struct Link {
+        long i, j;
+        bool swap;
+        long after = -1;
+        long d() const { return i - j; }
+        long size() const { return swap ? 2 : 1; }
+    };
+    void reckon(const View &view);
+    bool covers(long i, long j) const;
+    long rest(long i, long j) const;
+    long least_from(long i, long j) const;
+    long through(const Link &link, long i, long j) const;
+
+    bool reckoned_ = false;
+    long first_i_ = 0, first_j_ = 0; // the head of the window reckoned
+    long end_i_ = 0, end_j_ = 0;     // the first program and case past it
+    bool programs_end_ = false, cases_end_ = false, cases_stop_ = false;
+    std::vector<Link> links_;          // by diagonal (i - j), then in order along it
+    std::vector<std::size_t> rows_;    // the links by program, then case
+    std::vector<std::size_t> columns_; // the links by case, then program
+    std::vector<long> diagonals_;      // each diagonal that holds links, in order
+    std::vector<std::size_t> starts_;  // where each diagonal's links start in links_, and the end
+    std::vector<long> low_;            // each diagonal's least cost through a link reckoned
+};
 
 } // namespace plan

@@ -385,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "0 of 12 programs wrong in place; 8 cases without a program after program 3\n",
                   "",
                   1},
-        // The cases stop at a fault: what follows it is not known, so the programs before it are
-        // paired as they come (no swap is named), and the fault is trouble.
+        // The cases stop at a fault: what follows it is not known, but a swap before it costs
+        // less than two wrong programs whatever follows; then the fault is trouble.
         CheckCase{"SwappedProgramsBeforeABadCase",
                   {},
                   "1 0 11\n1 1 12\n1 2 13\nx\n0\n",
@@ -394,8 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return swapped(2,
                                      3)(run_stackpoly("1 0 11\n1 1 12\n1 2 13\n1 3 14\n0\n").out);
                   },
-                  "program 2: x = 1: got 0, want 12; x = 2: got 13, want 0\n"
-                  "program 3: x = 2: got 0, want 13; x = 1: got 12, want 0\n",
+                  "programs 2 and 3 fit each other's cases\n",
                   "stackvm: FILE:4: expected a point count from 1 to 5, or 0 to end the input, "
                   "found \"x\"\n",
                   2},
@@ -600,7 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 of 12 programs wrong in place; 8 programs without a case after program 2\n",
                   "",
                   1},
-        // A wrong program right after a slip: the slip is named where it is.
+        // A wrong program right after a slip costs as much as the program paired with the case
+        // before it and the slip after: position goes first, the slip is met as late as it can be.
         CheckCase{"WrongProgramAfterASlip",
                   {},
                   "1 0 11\n1 1 22\n1 2 33\n1 3 44\n1 4 55\n0\n",
@@ -609,9 +609,10 @@ INSTANTIATE_TEST_SUITE_P(
                              replace_first(run_stackpoly("1 1 22\n1 2 33 1 3 44 1 4 55\n0\n").out,
                                            "NUM 22\n", "NUM 23\n");
                   },
-                  "program 2: no case for it\n"
-                  "program 3: x = 1: got 23, want 22\n"
-                  "1 of 6 programs wrong in place; 1 program without a case after program 1\n",
+                  "program 2: x = 1: got 0, want 22; line 141: at x = 4: 24 DIV 360 leaves a "
+                  "remainder of 24\n"
+                  "program 3: no case for it\n"
+                  "1 of 6 programs wrong in place; 1 program without a case after program 2\n",
                   "",
                   1},
         // One lost line costs one line of report: a lost SWP makes one program wrong at three
