@@ -6,7 +6,6 @@
 #include "report.hpp"
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 
 namespace check {
@@ -416,8 +415,7 @@ class Checker::Ahead : public plan::View {
         auto keep = [&](std::uint64_t number) {
             if (number < first || number - first >= c_.cases_.size()) return false;
             const std::size_t b = static_cast<std::size_t>(number - first);
-            if (!right(seen, c_.cases_[b].points)) return true;
-            out.push_back(b);
+            if (right(seen, c_.cases_[b].points)) out.push_back(b);
             return true;
         };
         for (std::size_t x = 0; x < 11; ++x)
