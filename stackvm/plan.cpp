@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstdlib>
 
 namespace plan {
+
+namespace {
+
+// The most links settled pair by pair rather than halved.
+constexpr std::size_t FEW = 16;
+
+} // namespace
 
 long gap(long programs, long cases) {
     return WRONG * std::min(programs, cases) + LONE * std::labs(programs - cases);
@@ -22,47 +28,159 @@ long Planner::rest(long i, long j) const {
     return WRONG * std::min(a, b) + (lone ? LONE : 1) * over;
 }
 
-// From the next program i and case j, through the link (which starts at or after them).
-long Planner::through(const Link &link, long i, long j) const {
-    assert(link.after >= 0);
-    return gap(link.i - i, link.j - j) + (link.swap ? SWAPPED : RIGHT) + link.after;
+// The least cost from the start of the link to the end of the window, through it.
+long Planner::onwards(const Link &link) {
+    assert(link.after < NONE);
+    return (link.swap ? SWAPPED : RIGHT) + link.after;
 }
 
-// The least cost from the next program i and case j to the end of the window.  On each diagonal
-// the first link at or after them stands for those after it (the pairs between cost no more than
-// the links they skip would save), but for links that overlap it, a swap and a pair inside it.
-// Reaching a diagonal k away costs at least LONE * k, and going on from a link of it at least
-// the least of its links seen so far (those further on), so the search passes over those that
-// cannot do better and stops where no diagonal further away can.
-long Planner::least_from(long i, long j) const {
-    long best = rest(i, j);
-    const long d = i - j;
-    auto on = [&](std::size_t k) {
-        const long at = diagonals_[k];
-        if (LONE * std::labs(at - d) + low_[k] >= best) return;
-        const long from = at >= d ? j : i - at; // the first case that leaves both at or after
-        auto first = std::lower_bound(links_.begin() + static_cast<std::ptrdiff_t>(starts_[k]),
-                                      links_.begin() + static_cast<std::ptrdiff_t>(starts_[k + 1]),
-                                      from, [](const Link &link, long c) { return link.j < c; });
-        const auto end = links_.begin() + static_cast<std::ptrdiff_t>(starts_[k + 1]);
-        if (first == end) return;
-        const long past = first->j + first->size();
-        for (auto it = first; it != end && it->j < past; ++it)
-            best = std::min(best, through(*it, i, j));
-    };
-    const std::size_t mid = static_cast<std::size_t>(
-        std::lower_bound(diagonals_.begin(), diagonals_.end(), d) - diagonals_.begin());
-    // Nearest diagonals first, so that the bound stops the search soon.
-    for (std::size_t up = mid, down = mid;;) {
-        const long over = up < diagonals_.size() ? diagonals_[up] - d : LONG_MAX / 4;
-        const long under = down > 0 ? d - diagonals_[down - 1] : LONG_MAX / 4;
-        if (LONE * std::min(over, under) >= best) break;
-        if (over <= under)
-            on(up++);
-        else
-            on(--down);
+// From the next program i and case j, through the link (which starts at or after them).
+long Planner::through(const Link &link, long i, long j) const {
+    return gap(link.i - i, link.j - j) + onwards(link);
+}
+
+// What a link costs from a state at or before it, split by the side of its diagonal.  From the
+// next program i and case j, a link at (i', j') on a diagonal at or above theirs (i' - j' >=
+// i - j) leaves a gap of a >= b, for 3a - b: its cost from there is above(link) - 3i + j, and
+// it starts at or after them exactly when j' >= j.  One at or below leaves b >= a, for 3b - a:
+// below(link) - 3j + i, and it starts at or after them exactly when i' >= i.
+long Planner::above(const Link &link) {
+    return 3 * link.i - link.j + onwards(link);
+}
+
+long Planner::below(const Link &link) {
+    return 3 * link.j - link.i + onwards(link);
+}
+
+// A tree of the least of a value for each diagonal, for a run of diagonals at a time.
+void Planner::Least::reset(std::size_t n) {
+    for (size = 1; size < n; size *= 2) {
     }
+    value.assign(2 * size, NONE);
+}
+
+void Planner::Least::lower(std::size_t at, long v) {
+    for (at += size; at > 0 && v < value[at]; at /= 2) value[at] = v;
+}
+
+void Planner::Least::set(std::size_t at, long v) {
+    at += size;
+    value[at] = v;
+    for (at /= 2; at > 0; at /= 2) value[at] = std::min(value[2 * at], value[2 * at + 1]);
+}
+
+void Planner::Least::clear(std::size_t at) {
+    for (at += size; at > 0 && value[at] != NONE; at /= 2) value[at] = NONE;
+}
+
+long Planner::Least::in(std::size_t from, std::size_t to) const {
+    long least = NONE;
+    for (from += size, to += size; from < to; from /= 2, to /= 2) {
+        if (from & 1) least = std::min(least, value[from++]);
+        if (to & 1) least = std::min(least, value[--to]);
+    }
+    return least;
+}
+
+// The first diagonal at or above d, by its place among those that hold links.
+std::size_t Planner::diagonal_from(long d) const {
+    return static_cast<std::size_t>(std::lower_bound(diagonals_.begin(), diagonals_.end(), d) -
+                                    diagonals_.begin());
+}
+
+// The least cost onwards of the links order_[lo, hi), from the last to the first (order_ runs
+// from the last link to the first): up to FEW of them pair by pair; more, each half in turn, and
+// between them what the links of the first half (further on) give those of the second, by a sweep
+// over the first half's links in the order of their cases (or programs), their least values kept
+// per diagonal.
+void Planner::settle(std::size_t lo, std::size_t hi) {
+    // A few links are weighed against one another directly.
+    if (hi - lo <= FEW) {
+        for (std::size_t k = lo; k < hi; ++k) {
+            Link &link = links_[order_[k]];
+            const long i = link.i + link.size(), j = link.j + link.size();
+            for (std::size_t m = lo; m < k; ++m) {
+                const Link &source = links_[order_[m]];
+                if (source.i >= i && source.j >= j)
+                    link.after = std::min(link.after, through(source, i, j));
+            }
+            link.after = std::min(link.after, rest(i, j));
+        }
+        return;
+    }
+    const std::size_t mid = (lo + hi) / 2;
+    settle(lo, mid);
+    spread(lo, mid, hi, true);
+    spread(lo, mid, hi, false);
+    settle(mid, hi);
+}
+
+// Lowers the cost onwards of each link of order_[mid, hi) by the links of order_[lo, mid) on
+// diagonals above its own (`up`) or below.
+void Planner::spread(std::size_t lo, std::size_t mid, std::size_t hi, bool up) {
+    // A link's place in the sweep: its case for the diagonals above, its program for those below,
+    // the last first; for a link of the second half, that of the state after it.
+    auto place = [up](const Link &link, long past) { return up ? link.j + past : link.i + past; };
+    auto &from = sweep_from_, &to = sweep_to_;
+    from.assign(order_.begin() + static_cast<std::ptrdiff_t>(lo),
+                order_.begin() + static_cast<std::ptrdiff_t>(mid));
+    to.assign(order_.begin() + static_cast<std::ptrdiff_t>(mid),
+              order_.begin() + static_cast<std::ptrdiff_t>(hi));
+    std::sort(from.begin(), from.end(), [&](std::size_t x, std::size_t y) {
+        return place(links_[x], 0) > place(links_[y], 0);
+    });
+    std::sort(to.begin(), to.end(), [&](std::size_t x, std::size_t y) {
+        return place(links_[x], links_[x].size()) > place(links_[y], links_[y].size());
+    });
+    std::size_t next = 0;
+    for (std::size_t k : to) {
+        Link &link = links_[k];
+        const long i = link.i + link.size(), j = link.j + link.size();
+        for (; next < from.size() && place(links_[from[next]], 0) >= (up ? j : i); ++next) {
+            const Link &source = links_[from[next]];
+            sweep_.lower(source.diagonal, up ? above(source) : below(source));
+        }
+        // The state after a link is on its diagonal.
+        const std::size_t d = link.diagonal;
+        const long least =
+            up ? sweep_.in(d, diagonals_.size()) - 3 * i + j : sweep_.in(0, d + 1) - 3 * j + i;
+        if (least < NONE / 2) link.after = std::min(link.after, least);
+    }
+    for (std::size_t n = 0; n < next; ++n) sweep_.clear(links_[from[n]].diagonal);
+}
+
+// The least cost from the next program i and case j to the end of the window, for heads that
+// only go forward in a reckoning: each diagonal holds the least value of its links that start at
+// or after the head, those before it dropped as the head passes them.
+long Planner::least_from(long i, long j) {
+    assert(passed_case_ == 0 || links_[columns_[passed_case_ - 1]].j < j);
+    assert(passed_program_ == 0 || links_[rows_[passed_program_ - 1]].i < i);
+    for (; passed_case_ < columns_.size() && links_[columns_[passed_case_]].j < j; ++passed_case_)
+        pass(columns_[passed_case_], true);
+    for (; passed_program_ < rows_.size() && links_[rows_[passed_program_]].i < i;
+         ++passed_program_)
+        pass(rows_[passed_program_], false);
+    const long d = i - j;
+    const std::size_t k = diagonal_from(d);
+    const std::size_t under = k < diagonals_.size() && diagonals_[k] == d ? k + 1 : k;
+    long best = rest(i, j);
+    const long up = ahead_above_.in(k, diagonals_.size()), down = ahead_below_.in(0, under);
+    if (up < NONE / 2) best = std::min(best, up - 3 * i + j);
+    if (down < NONE / 2) best = std::min(best, down - 3 * j + i);
     return best;
+}
+
+// The head has passed link k (its case, or its program): its diagonal holds the least value of
+// the links after it there.
+void Planner::pass(std::size_t k, bool up) {
+    const Link &link = links_[k];
+    std::size_t &first = up ? first_above_[link.diagonal] : first_below_[link.diagonal];
+    first = std::max(first, k + 1);
+    const bool left = first < starts_[link.diagonal + 1];
+    if (up)
+        ahead_above_.set(link.diagonal, left ? tail_above_[first] : NONE);
+    else
+        ahead_below_.set(link.diagonal, left ? tail_below_[first] : NONE);
 }
 
 bool Planner::covers(long i, long j) const {
@@ -105,16 +223,18 @@ void Planner::reckon(const View &view) {
     });
     diagonals_.clear();
     starts_.clear();
-    for (std::size_t k = 0; k < links_.size(); ++k)
+    for (std::size_t k = 0; k < links_.size(); ++k) {
         if (k == 0 || links_[k].d() != links_[k - 1].d()) {
             diagonals_.push_back(links_[k].d());
             starts_.push_back(k);
         }
+        links_[k].diagonal = diagonals_.size() - 1;
+    }
     starts_.push_back(links_.size());
 
-    std::vector<std::size_t> order(links_.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    rows_ = columns_ = order;
+    order_.resize(links_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
+    rows_ = columns_ = order_;
     std::sort(rows_.begin(), rows_.end(), [this](std::size_t x, std::size_t y) {
         const Link &p = links_[x], &q = links_[y];
         return p.i != q.i ? p.i < q.i : p.j < q.j;
@@ -124,17 +244,30 @@ void Planner::reckon(const View &view) {
         return p.j != q.j ? p.j < q.j : p.i < q.i;
     });
     // A link's cost onwards needs only links that start after it ends, and so further on.
-    std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) {
+    std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
         return links_[x].i + links_[x].j > links_[y].i + links_[y].j;
     });
-    low_.assign(diagonals_.size(), LONG_MAX / 4);
-    for (std::size_t k : order) {
-        Link &link = links_[k];
-        link.after = least_from(link.i + link.size(), link.j + link.size());
-        const std::size_t at = static_cast<std::size_t>(
-            std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin() - 1);
-        low_[at] = std::min(low_[at], (link.swap ? SWAPPED : RIGHT) + link.after);
+    sweep_.reset(diagonals_.size());
+    if (!links_.empty()) settle(0, links_.size());
+
+    // For the heads: each diagonal's least values from each of its links on.
+    tail_above_.resize(links_.size());
+    tail_below_.resize(links_.size());
+    for (std::size_t d = 0; d < diagonals_.size(); ++d)
+        for (std::size_t k = starts_[d + 1]; k-- > starts_[d];) {
+            const bool last = k + 1 == starts_[d + 1];
+            tail_above_[k] = std::min(above(links_[k]), last ? NONE : tail_above_[k + 1]);
+            tail_below_[k] = std::min(below(links_[k]), last ? NONE : tail_below_[k + 1]);
+        }
+    first_above_.assign(starts_.begin(), starts_.end() - 1);
+    first_below_ = first_above_;
+    ahead_above_.reset(diagonals_.size());
+    ahead_below_.reset(diagonals_.size());
+    for (std::size_t d = 0; d < diagonals_.size(); ++d) {
+        ahead_above_.set(d, tail_above_[starts_[d]]);
+        ahead_below_.set(d, tail_below_[starts_[d]]);
     }
+    passed_case_ = passed_program_ = 0;
 }
 
 Plan Planner::next(const View &view) {

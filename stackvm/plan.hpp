@@ -19,6 +19,7 @@
 // of up to HORIZON / 2 programs or cases.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -98,15 +99,35 @@ class Planner {
     struct Link {
         long i, j;
         bool swap;
-        long after = -1;
+        long after = NONE;
+        std::size_t diagonal = 0; // its place among the diagonals that hold links
         long d() const { return i - j; }
         long size() const { return swap ? 2 : 1; }
     };
+    // No value yet: more than any cost.
+    static constexpr long NONE = LONG_MAX / 4;
+    // The least of a value on each of a run of diagonals, kept in a tree of their halves.
+    struct Least {
+        std::size_t size = 0;
+        std::vector<long> value;
+        void reset(std::size_t n);
+        void lower(std::size_t at, long v); // the value at `at` is at most v
+        void set(std::size_t at, long v);
+        void clear(std::size_t at); // back to NONE, after lowers alone
+        long in(std::size_t from, std::size_t to) const;
+    };
     void reckon(const View &view);
+    void settle(std::size_t lo, std::size_t hi);
+    void spread(std::size_t lo, std::size_t mid, std::size_t hi, bool up);
     bool covers(long i, long j) const;
     long rest(long i, long j) const;
-    long least_from(long i, long j) const;
+    long least_from(long i, long j);
+    void pass(std::size_t k, bool up);
+    std::size_t diagonal_from(long d) const;
     long through(const Link &link, long i, long j) const;
+    static long onwards(const Link &link);
+    static long above(const Link &link);
+    static long below(const Link &link);
 
     bool reckoned_ = false;
     long first_i_ = 0, first_j_ = 0; // the head of the window reckoned
@@ -115,9 +136,19 @@ class Planner {
     std::vector<Link> links_;          // by diagonal (i - j), then in order along it
     std::vector<std::size_t> rows_;    // the links by program, then case
     std::vector<std::size_t> columns_; // the links by case, then program
+    std::vector<std::size_t> order_;   // the links from the last to the first
     std::vector<long> diagonals_;      // each diagonal that holds links, in order
     std::vector<std::size_t> starts_;  // where each diagonal's links start in links_, and the end
-    std::vector<long> low_;            // each diagonal's least cost through a link reckoned
+    // Reckoning: the sweep's halves and its least values per diagonal.
+    std::vector<std::size_t> sweep_from_, sweep_to_;
+    Least sweep_;
+    // The heads: for each link, the least of above() (below()) over it and the links after it on
+    // its diagonal; for each diagonal, its first link not passed by the head's case (program),
+    // and the least values of those; how many links the head has passed, by case and program.
+    std::vector<long> tail_above_, tail_below_;
+    std::vector<std::size_t> first_above_, first_below_;
+    Least ahead_above_, ahead_below_;
+    std::size_t passed_case_ = 0, passed_program_ = 0;
 };
 
 } // namespace plan
