@@ -65,8 +65,9 @@ constexpr Row ROWS[] = {
      "write a line for each program wrong in place (its wrong\n"
      "points, or its fault and input line), each swap, lost END and\n"
      "slip (a run of programs or cases without their pair, up to\n"
-     "1,000 in a row, named only where the pairs it shifts are\n"
-     "right), and pair the rest again; end with a line that counts\n"
+     "1,000 in a row, named where the pairs it shifts are right\n"
+     "often enough to pay for it: the least-cost alignment of the\n"
+     "two), and pair the rest again; end with a line that counts\n"
      "what was wrong and what slipped where, and says when no\n"
      "program fits FILE;\n"
      "nothing if all is right.  Only the five points are seen\n"
@@ -87,7 +88,8 @@ constexpr Row ROWS[] = {
     {Opt::JSON, "json", '\0', nullptr, nullptr,
      "with --trace, write the trace as JSON Lines, one object a\n"
      "step (program, x, line, command, popped, pushed, stack; values\n"
-     "as decimal strings) and one for a fault (its line and fault)"},
+     "as decimal strings) and one for a fault (program, x, line and\n"
+     "fault)"},
     {Opt::STATS, "stats", '\0', nullptr, nullptr,
      "end each line with \" |\", the program's number of command lines\n"
      "and the most values its stack held, x included"},
