@@ -291,13 +291,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                      x_tally.wrong == tally.wrong + x_tally.wrong_at_x,
                  "the X change how the programs pair with the cases");
     // Each line of the report at the points, in order, as it was or with findings at X after
-    // it; each other line a program wrong only at X.
+    // its points (the x it names come before the lines of their faults, and past five the rest
+    // are counted); each other line a program wrong only at X.
     std::size_t same = 0;
     std::uint64_t only_at_x = 0;
+    auto named_x = [](const std::string &line) {
+        return line.substr(0, std::min(line.find("; line "), line.find("; \xe2\x80\xa6")));
+    };
     for (const std::string &line : at_x.lines) {
+        const std::string head = same < report.lines.size() ? named_x(report.lines[same]) : "";
         if (same < report.lines.size() &&
-            (line == report.lines[same] ||
-             line.compare(0, report.lines[same].size() + 2, report.lines[same] + "; ") == 0)) {
+            (line == report.lines[same] || named_x(line) == head ||
+             named_x(line).compare(0, head.size() + 2, head + "; ") == 0)) {
             ++same;
             continue;
         }

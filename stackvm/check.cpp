@@ -46,20 +46,16 @@ int count(unsigned set) {
 } // namespace
 
 Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write,
-                 std::uint64_t limit)
-    : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit) {}
+                 std::uint64_t limit, std::optional<bool> exact)
+    : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit), exact_(exact) {
+    outcome_.apart = true;
+}
 
 void Checker::also_at(const std::vector<std::int64_t> &xs, machine::Machine &again) {
-    // Each X once, where it first stands: sorted with their places, the first of each kept.
-    std::vector<std::pair<std::int64_t, std::size_t>> sorted;
-    for (std::size_t i = 0; i < xs.size(); ++i) sorted.push_back({xs[i], i});
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        if (i == 0 || sorted[i].first != sorted[i - 1].first) kept.push_back(sorted[i].second);
-    std::sort(kept.begin(), kept.end());
-    xs_.clear();
-    for (std::size_t i : kept) xs_.push_back(xs[i]);
+    // Each X once, in increasing order, as findings name them.
+    xs_ = xs;
+    std::sort(xs_.begin(), xs_.end());
+    xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
     lanes_.resize(5 + xs_.size());
     again_ = &again;
 }
@@ -89,7 +85,16 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
         seen.known = static_cast<std::uint16_t>(seen.known | 1u << x);
         seen.result[x] = outcome_.results[i];
         seen.at[x] = std::move(outcome_.faults[i]);
+        const machine::Fault &rest = outcome_.remainders[i];
+        seen.inexact[x] = {rest.line, rest.a, rest.b};
     }
+}
+
+// Notes the layout of the program just run, and so whether its divisions at the points must be
+// exact.
+void Checker::lay_out(Seen &seen) {
+    seen.layout = layout::of(machine_.last_text());
+    seen.held = exact_.value_or(seen.layout != layout::Layout::OTHER);
 }
 
 // With X, keeps a copy of the text of the program just run, to run it at the X of whichever
@@ -110,6 +115,7 @@ bool Checker::read_program(Seen &seen) {
             return false;
         }
         note_run(seen, ALL_X.data(), ALL_X.size());
+        lay_out(seen);
         keep_text(seen);
     } catch (const machine::Fault &fault) {
         seen.faulty = true;
@@ -182,7 +188,8 @@ bool Checker::right(const Seen &seen, const cases::Case &points) {
     if (seen.faulty) return false;
     for (std::size_t i = 0; i < 5; ++i) {
         std::size_t x = static_cast<std::size_t>(points.x[i]);
-        if (!(seen.known >> x & 1) || seen.at[x].line != 0 || seen.result[x] != points.y[i])
+        if (!(seen.known >> x & 1) || seen.at[x].line != 0 || seen.result[x] != points.y[i] ||
+            (seen.held && seen.inexact[x].line != 0))
             return false;
     }
     return true;
@@ -196,7 +203,8 @@ int Checker::misses(const Seen &seen, const cases::Case &points) {
     int n = 0;
     for (std::size_t i = 0; i < 5; ++i) {
         std::size_t x = static_cast<std::size_t>(points.x[i]);
-        n += seen.at[x].line != 0 || seen.result[x] != points.y[i];
+        n += seen.at[x].line != 0 || seen.result[x] != points.y[i] ||
+             (seen.held && seen.inexact[x].line != 0);
     }
     return n;
 }
@@ -212,11 +220,13 @@ std::size_t Checker::beside(const cases::Case &points, std::int64_t *out) const 
 }
 
 // True when the run just made, at the case's points first, gave each point its y without a
-// fault, whatever it gave at the X after them.
-bool Checker::right_at_points(const cases::Case &points) const {
+// fault, whatever it gave at the X after them; its divisions there exact, or the program not
+// held to that.
+bool Checker::right_at_points(const cases::Case &points) {
     for (std::size_t i = 0; i < 5; ++i)
         if (outcome_.faults[i].line != 0 || outcome_.results[i] != points.y[i]) return false;
-    return true;
+    return outcome_.inexact == 0 ||
+           !exact_.value_or(layout::of(machine_.last_text()) != layout::Layout::OTHER);
 }
 
 // Adds to the misses each of the n X at xs, run in the lanes of `outcome` from `first`, where
@@ -301,18 +311,17 @@ bool Checker::fast_step() {
         return false;
     }
     ++tally_.programs;
-    if (!again_ && outcome_.faulted == 0 &&
-        std::equal(points.y.begin(), points.y.end(), outcome_.results.begin())) {
-        fits_ = fits_ || zero_set(points) == 0;
-        return true;
-    }
-    if (again_ && right_at_points(points)) {
-        fits_ = fits_ || zero_set(points) == 0;
+    if (right_at_points(points)) {
+        const bool zero = zero_set(points) != 0;
+        paired_ += !zero;
+        paired_right_ += !zero;
+        if (!again_) return true;
         missed_.clear();
         miss_beside(points, outcome_, xs + 5, 5, n - 5);
         if (!missed_.empty()) {
             ++tally_.wrong;
             ++tally_.wrong_at_x;
+            tally_.default_at_x += layout::of(machine_.last_text()) == layout::Layout::DEFAULT;
             if (shown()) write_(report::wrong_program(tally_.programs, missed_));
         }
         return true;
@@ -320,6 +329,7 @@ bool Checker::fast_step() {
     Seen &seen = programs_.emplace_back();
     seen.number = tally_.programs;
     note_run(seen, points.x.data(), points.x.size());
+    lay_out(seen);
     keep_text(seen);
     try {
         if (machine_.run_again(ALL_X.data(), ALL_X.size(), program_, outcome_))
@@ -349,24 +359,47 @@ void Checker::finding(const std::string &line) {
 }
 
 // Counts a program paired with a case as right or wrong, and writes what is wrong with it: the
-// fault of its text, or in one line each point where it faults or gives another value than the
-// case's y, then each X where it is wrong.
+// fault of its text, or in one line each point where it faults, gives another value than the
+// case's y, or divides with a remainder where it must not (with the division that left one as
+// the likely cause of a wrong value), in increasing x, then each X where it is wrong.
 void Checker::report_pair(const Seen &seen, const Given &given) {
     const bool at_points = right(seen, given.points);
     missed_.clear();
+    std::array<machine::Fault, 5> causes; // the divisions that left a remainder, as named
     if (!at_points && !seen.faulty) {
-        for (std::size_t i = 0; i < 5; ++i) {
-            std::size_t x = static_cast<std::size_t>(given.points.x[i]);
-            if (seen.at[x].line != 0 || seen.result[x] != given.points.y[i])
-                missed_.push_back(
-                    {given.points.x[i], seen.result[x], given.points.y[i], &seen.at[x]});
+        std::array<std::size_t, 5> order = {0, 1, 2, 3, 4};
+        const cases::Case &points = given.points;
+        std::sort(order.begin(), order.end(),
+                  [&points](std::size_t i, std::size_t j) { return points.x[i] < points.x[j]; });
+        std::size_t named = 0;
+        for (std::size_t i : order) {
+            const std::size_t x = static_cast<std::size_t>(points.x[i]);
+            const Inexact &rest = seen.inexact[x];
+            if (seen.at[x].line == 0 && seen.result[x] == points.y[i] &&
+                !(seen.held && rest.line != 0))
+                continue;
+            report::Miss miss{points.x[i], seen.result[x], points.y[i], &seen.at[x]};
+            if (rest.line != 0) {
+                causes[named] = {rest.line,
+                                 "",
+                                 machine::Op::DIV,
+                                 rest.a,
+                                 rest.b,
+                                 machine_.rules().bits,
+                                 machine::Trouble::REMAINDER};
+                miss.cause = &causes[named++];
+            }
+            missed_.push_back(miss);
         }
     }
     if (again_ && !seen.faulty) run_beside(seen, given.points);
+    const bool zero = zero_set(given.points) != 0;
+    paired_ += !zero;
+    paired_right_ += !zero && at_points;
     if (at_points) {
-        fits_ = fits_ || zero_set(given.points) == 0;
         if (missed_.empty()) return;
         ++tally_.wrong_at_x;
+        tally_.default_at_x += seen.layout == layout::Layout::DEFAULT;
     }
     ++tally_.wrong;
     if (!shown()) {
@@ -476,6 +509,9 @@ void Checker::realign() {
     case plan::Kind::SWAP:
         tally_.wrong += 2;
         ++tally_.swaps;
+        // Each fits the case it is paired with, crosswise.
+        paired_ += 2;
+        paired_right_ += 2;
         finding(report::swapped(programs_[a].number));
         a += 2, b += 2;
         break;
@@ -558,12 +594,15 @@ Tally Checker::run() {
         }
         realign();
     }
-    // No program fits its case (but by chance, the case's y all 0), nor one near it (a slip or a
-    // swap would have been found through it): the programs come from another file of cases, are
-    // all wrong, or need wider words.
-    if (!fits_ && tally_.swaps == 0 && tally_.case_runs.count == 0 &&
-        tally_.program_runs.count == 0 && tally_.wrong >= 2)
-        tally_.hint = 2 * overflowing_ >= tally_.wrong ? Hint::OVERFLOW : Hint::NOTHING_FITS;
+    // Most wrong programs overflow the word: in 32 bits they may need 64, whatever else is
+    // wrong.  Fewer than 1 in 50 programs fit the case they are paired with (those of cases whose
+    // y are all 0 left out, as a program fits many of them by chance): the programs come from
+    // another file of cases, are all wrong, or overflow even 64 bits.
+    const bool overflow = tally_.wrong >= 2 && 2 * overflowing_ >= tally_.wrong;
+    if (overflow && machine_.rules().bits == 32)
+        tally_.hint = Hint::OVERFLOW;
+    else if (tally_.wrong >= 2 && paired_ >= 2 && 50 * paired_right_ < paired_)
+        tally_.hint = overflow ? Hint::OVERFLOW : Hint::NOTHING_FITS;
     if (hidden_ > 0) write_(report::not_shown(hidden_));
     return tally_;
 }

@@ -10,6 +10,7 @@
 
 #include "cases.hpp"
 #include "index.hpp"
+#include "layout.hpp"
 #include "machine.hpp"
 #include "plan.hpp"
 #include "report.hpp"
@@ -30,8 +31,13 @@ class Checker {
     // Takes each line of the report, without its newline.
     using Writer = std::function<void(const std::string &line)>;
 
-    // `limit`: the findings written, 0 for all.
-    Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit);
+    // `limit`: the findings written, 0 for all.  `exact`: whether every program's divisions at
+    // its points must be exact (--exact, --no-exact); by default those of programs laid out as
+    // stackpoly's default and Horner forms, which promise it, and any other program is held to
+    // its values alone.  `programs` runs under exact rules, whatever `exact` says: the checker
+    // knows so where a division left a remainder, the likely cause of a wrong value.
+    Checker(machine::Machine &programs, cases::Reader &cases, Writer write, std::uint64_t limit,
+            std::optional<bool> exact = std::nullopt);
 
     // Checks each program at `xs` too, each X once (|X| up to polynomial::LARGEST_X), beside the
     // points of its case (an X that is one of them is that point): there a division may leave a
@@ -48,17 +54,25 @@ class Checker {
     Tally run();
 
   private:
+    // A division that left a remainder: its line (0: none) and its operands.
+    struct Inexact {
+        std::uint64_t line = 0;
+        std::int64_t a = 0, b = 0;
+    };
     // A program read, and what it gives at the x where it ran: at the five x of its case, or
     // at every x a case can have once it looked out of place.
     struct Seen {
         std::uint64_t number = 0;
-        bool faulty = false;                 // its text is at fault: see `fault`
-        machine::Fault fault;                // the fault of its text
-        std::uint64_t first_line = 0;        // the input line of its first command
+        bool faulty = false;          // its text is at fault: see `fault`
+        machine::Fault fault;         // the fault of its text
+        std::uint64_t first_line = 0; // the input line of its first command
+        layout::Layout layout = layout::Layout::OTHER;
+        bool held = true;                    // its divisions at the points must be exact
         std::string text;                    // with X, its text, run at them again; empty: not kept
         std::uint16_t known = 0;             // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
+        std::array<Inexact, 11> inexact;     // inexact[x]: the first remainder of its run at x
     };
     // A case read, numbered from 1.
     struct Given {
@@ -86,11 +100,12 @@ class Checker {
     void drop_reported();
     void realign();
     void note_runs(Runs &runs);
+    void lay_out(Seen &seen);
     bool shown();
     void finding(const std::string &line);
     void report_pair(const Seen &seen, const Given &given);
     std::size_t beside(const cases::Case &points, std::int64_t *out) const;
-    bool right_at_points(const cases::Case &points) const;
+    bool right_at_points(const cases::Case &points);
     void miss_beside(const cases::Case &points, const machine::Outcome &outcome,
                      const std::int64_t *xs, std::size_t first, std::size_t n);
     void run_beside(const Seen &seen, const cases::Case &points);
@@ -122,10 +137,10 @@ class Checker {
     std::deque<Numbered> zero_cases_; // cases read ahead whose y are all 0, with their x
     std::uint64_t shown_ = 0;         // findings written
     std::uint64_t hidden_ = 0;        // findings past the limit
-    // A program was right at the points of its case, one whose y are not all 0 (a program of
-    // such a case is right for many others by chance).
-    bool fits_ = false;
-    std::uint64_t overflowing_ = 0; // wrong programs that overflow the word
+    std::optional<bool> exact_;       // as the command line forces it
+    std::uint64_t overflowing_ = 0;   // wrong programs that overflow the word
+    std::uint64_t paired_ = 0;        // programs paired with a case whose y are not all 0
+    std::uint64_t paired_right_ = 0;  // of those, right for it
     plan::Planner planner_;
     Tally tally_;
 };

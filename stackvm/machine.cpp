@@ -548,6 +548,16 @@ void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact,
             --outcome.faulted;
         }
     }
+    if (outcome.apart && outcome.remainders.size() != n) {
+        outcome.remainders.assign(n, Fault{});
+        outcome.inexact = 0;
+    }
+    for (std::size_t i = 0; outcome.inexact > 0 && i < n; ++i) {
+        if (outcome.remainders[i].line != 0) {
+            outcome.remainders[i] = Fault{};
+            --outcome.inexact;
+        }
+    }
     if (rules_.bits == 32)
         with_lanes<std::int32_t>(xs, n, outcome, body);
     else

@@ -164,6 +164,13 @@ struct Outcome {
     // Under exact rules, the x from the first held to exact division: at the others a remainder
     // is no fault.
     std::size_t exact = 0;
+    // Set by the caller: under exact rules, a remainder at a held x is noted in `remainders`
+    // rather than as a fault, and the x goes on with the quotient truncated.  --check so knows
+    // both what a program gives and whether its divisions were exact, and decides by the
+    // program's layout which of the two it is held to.
+    bool apart = false;
+    std::vector<Fault> remainders; // with `apart`, remainders[i]: the first at the i-th x
+    std::size_t inexact = 0;       // with `apart`, how many x have one
 
     // The fault of the first x, in order, that faulted; null when none did.  That is the fault
     // that running the x one by one, in order, meets first: no x depends on another.

@@ -187,7 +187,7 @@ int check_programs(Session &s) {
             s.io.put(line);
             s.io.put("\n", 1);
         },
-        s.options.max_findings);
+        s.options.max_findings, s.options.exact);
     // With X, a second machine runs the programs read ahead again at them.
     std::optional<machine::Machine> again;
     if (!s.options.xs.empty()) {

@@ -47,11 +47,13 @@ using Row = option_table::Row<Opt>;
 constexpr Row ROWS[] = {
     {Opt::BITS, "bits", '\0', "N", "32 or 64", "words of N bits, 32 or 64 (default 64)"},
     {Opt::EXACT, "exact", '\0', nullptr, nullptr,
-     "a division that leaves a remainder is a fault (the default\n"
-     "under --check)"},
+     "a division that leaves a remainder is a fault; under --check,\n"
+     "every program must divide exactly at its points (by default,\n"
+     "those laid out as 'stackpoly' writes them)"},
     {Opt::NO_EXACT, "no-exact", '\0', nullptr, nullptr,
      "a division truncates toward zero, remainder or not (the\n"
-     "default when running at X)"},
+     "default when running at X); under --check, every program is\n"
+     "held to its values alone"},
     {Opt::KEEP_GOING, "keep-going", 'k', nullptr, nullptr,
      "after a faulty program, report it and go on with the next;\n"
      "its line shows '?' for each X where it faulted, and the exit\n"
@@ -68,8 +70,8 @@ constexpr Row ROWS[] = {
      "1,000 in a row, named where the pairs it shifts are right\n"
      "often enough to pay for it: the least-cost alignment of the\n"
      "two), and pair the rest again; end with a line that counts\n"
-     "what was wrong and what slipped where, and says when no\n"
-     "program fits FILE;\n"
+     "what was wrong and what slipped where, and says when almost\n"
+     "no program fits FILE;\n"
      "nothing if all is right.  Only the five points are seen\n"
      "(an operand changed in a term whose y is 0 can go unseen),\n"
      "unless X are given, from -1000000 to 1000000: then each\n"
@@ -282,7 +284,8 @@ Options parse_arguments(int argc, char **argv) {
         }
     }
     for (const char *arg : xs) add_x(arg, options.xs);
-    options.rules.exact = exact.value_or(options.check != nullptr);
+    options.exact = exact;
+    options.rules.exact = options.check != nullptr || exact.value_or(false);
     if (options.json && !options.trace)
         usage_error("--json goes with --trace: it writes the trace as JSON Lines");
     if (options.check) {

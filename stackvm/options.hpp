@@ -4,13 +4,15 @@
 #include "machine.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tool {
 
 // What the command line asks for.
 struct Options {
-    machine::Rules rules;
+    machine::Rules rules;      // under --check, exact: --check decides where that matters
+    std::optional<bool> exact; // --exact or --no-exact, the last given
     bool trace = false;
     bool json = false; // the trace as JSON Lines
     bool stats = false;

@@ -310,19 +310,31 @@ std::string cases_hint(std::uint64_t count, const machine::Fault &fault, std::ui
 // ---- Checking ----
 
 std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed) {
-    std::string line = "program " + std::to_string(program);
-    for (std::size_t i = 0; i < missed.size(); ++i) {
+    std::string line = "program " + std::to_string(program) + ": ";
+    // The lines of the faults and remainders met, each with the first x named there.
+    std::vector<std::pair<const machine::Fault *, std::int64_t>> causes;
+    const std::size_t named = std::min(missed.size(), NAMED_X);
+    for (std::size_t i = 0; i < named; ++i) {
         const Miss &miss = missed[i];
-        line += i > 0 ? "; " : miss.fault->line != 0 ? ", " : ": ";
-        // Faults on the line of the fault before name it once.
-        bool same = i > 0 && missed[i - 1].fault->line == miss.fault->line;
-        if (miss.fault->line != 0)
-            line += (same ? "" : "line " + std::to_string(miss.fault->line) + ": ") + at_x(miss.x) +
-                    miss.fault->reason();
-        else
-            line += "x = " + std::to_string(miss.x) + ": got " + std::to_string(miss.got) + ", " +
-                    wanted(miss);
+        line += (i > 0 ? "; x = " : "x = ") + std::to_string(miss.x) + ": ";
+        const machine::Fault *cause = miss.cause;
+        if (miss.fault->line != 0) {
+            line += "fault";
+            cause = miss.fault;
+        } else if (miss.want == miss.got && miss.over == 1) {
+            line += "got " + std::to_string(miss.got) + " as wanted, but not by exact division";
+        } else {
+            line += "got " + std::to_string(miss.got) + ", " + wanted(miss);
+        }
+        if (cause && std::none_of(causes.begin(), causes.end(), [cause](const auto &named_cause) {
+                return named_cause.first->line == cause->line;
+            }))
+            causes.push_back({cause, miss.x});
     }
+    if (missed.size() > named) // "…" in UTF-8
+        line += "; \xe2\x80\xa6 and " + std::to_string(missed.size() - named) + " more x";
+    for (const auto &[cause, x] : causes)
+        line += "; line " + std::to_string(cause->line) + ": " + at_x(x) + cause->reason();
     return line;
 }
 
@@ -383,20 +395,23 @@ std::string summary(const check::Tally &tally, const std::string &cases_name, in
     if (tally.wrong_at_x > 0)
         line += "; " + std::to_string(tally.wrong_at_x) +
                 " wrong only at X, right at every point " +
-                (tally.wrong_at_x == 1 ? "of its case" : "of their cases") +
-                ": stackpoly's default form promises only its points, and 'stackpoly --form "
-                "horner' writes programs that hold at every x";
+                (tally.wrong_at_x == 1 ? "of its case" : "of their cases");
+    if (tally.default_at_x > 0)
+        line += ": " + std::to_string(tally.default_at_x) +
+                " in stackpoly's default form, which promises only its points ('stackpoly --form "
+                "horner' holds at every x where no step of it leaves the word)";
     switch (tally.hint) {
     case check::Hint::NONE: break;
     case check::Hint::NOTHING_FITS:
-        line += "; no program fits its case or one near it: they may come from another file "
-                "of cases than " +
+        line += "; almost no program fits its case: they may come from another file of cases "
+                "than " +
                 cases_name + ", or all be wrong";
         break;
     case check::Hint::OVERFLOW:
-        line += "; no program fits its case, and most overflow " +
-                std::string(bits == 32 ? "a 32-bit word: they may need 64-bit words (--bits 64)"
-                                       : "even a 64-bit word");
+        line += bits == 32 ? "; most wrong programs overflow a 32-bit word: they may need 64-bit "
+                             "words (--bits 64)"
+                           : "; almost no program fits its case, and most overflow even a 64-bit "
+                             "word";
         break;
     }
     return line;

@@ -80,19 +80,27 @@ std::string cases_hint(std::uint64_t count, const machine::Fault &fault, std::ui
 // A point of a case, or an X beside them, where a program is wrong: it faulted there (`fault`
 // has a line) or it gave `got` where the case has want / over: at a point its y (over is 1),
 // at an X the exact value of its polynomial, which the program must give truncated toward zero.
+// At a point, `cause` is the first division that left a remainder there, if one did: the
+// likely cause of a wrong value, and a fault of its own in a program that must divide exactly.
 struct Miss {
     std::int64_t x;
     std::int64_t got;
     polynomial::Wide want;
     const machine::Fault *fault;
     std::int64_t over = 1;
+    const machine::Fault *cause = nullptr;
 };
 
-// A program paired with a case and wrong at the points `missed`, in one line: "program K:
-// x = 1: got 40, want 5; x = 2: got 25, want 0", a fault as "line N: at x = X: REASON" (the
-// line starts "program K, line N: at x = X: REASON" when that comes first, as a plain run words
-// it).  An exact value that is not whole is named after the one wanted, in lowest terms:
-// "x = 5: got 10, want 4 (the polynomial is 94/21 there)".
+// The most x a finding names; it counts the others.
+inline constexpr std::size_t NAMED_X = 5;
+
+// A program paired with a case and wrong at `missed` (its points, then the X, each in
+// increasing order), in one line: "program K: x = 1: got 40, want 5; x = 2: fault; x = 3: got
+// 7 as wanted, but not by exact division", up to NAMED_X of them, then "… and N more x"; then
+// the line of each fault and remainder among them, once each, with the first x it met there:
+// "line 27: at x = 2: 7 DIV 0 is a division by zero".  An exact value that is not whole is
+// named after the one wanted, in lowest terms: "x = 5: got 10, want 4 (the polynomial is 94/21
+// there)".
 std::string wrong_program(std::uint64_t program, const std::vector<Miss> &missed);
 
 // A program whose text stops at an empty line: its END was lost before it.
@@ -116,8 +124,8 @@ std::string not_shown(std::uint64_t hidden);
 // wrong in place, no slip" or "0 of 997 programs wrong in place; 3 cases without a program after
 // program 41": the wrong programs; the swaps; the lone cases and programs and where they stand;
 // when programs right at their points were wrong at an X, how many, with what stackpoly's
-// forms promise there; and, when no program fits its case, what that may mean for programs
-// checked against the file of cases `cases_name`, in words of `bits` bits.
+// forms promise there for those in its default form; and the hint of the tally, what it may
+// mean for programs checked against the file of cases `cases_name`, in words of `bits` bits.
 std::string summary(const check::Tally &tally, const std::string &cases_name, int bits);
 
 } // namespace report

@@ -40,22 +40,24 @@ template <Op op, typename Word>
 }
 
 // Notes in `outcome` the trouble of `op` on *left and b (for INV, on *left alone) in `lane`,
-// unless the lane has faulted before.  The caller calls it only for a trouble to note, off the
+// unless the lane has faulted before: as its fault, or with `apart` a remainder as the lane's
+// first remainder, which leaves the lane running with the quotient truncated.  The caller calls it only for a trouble to note, off the
 // path of every run.  It is given no run: a run whose address escaped could be aliased by any
 // store, and its top of stack would leave its register.  The left operand is read where it still
 // stands in its row, so that the run need not keep a copy of it in a register beside the result.
 [[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
                                               std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
-    Fault &fault = outcome.faults[lane];
-    if (fault.line != 0) return;
+    Fault &fault = trouble == Trouble::REMAINDER && outcome.apart ? outcome.remainders[lane]
+                                                                  : outcome.faults[lane];
+    if (fault.line != 0 || outcome.faults[lane].line != 0) return;
     fault.line = line;
     fault.op = op;
     fault.a = *left;
     fault.b = b;
     fault.bits = bits;
     fault.trouble = trouble;
-    ++outcome.faulted;
+    ++(&fault == &outcome.faults[lane] ? outcome.faulted : outcome.inexact);
 }
 
 // A run whose number of lanes is known only when run.

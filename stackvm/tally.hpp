@@ -21,6 +21,7 @@ struct Tally {
     std::uint64_t programs = 0;      // programs read
     std::uint64_t wrong = 0;         // programs paired with a case and wrong, or faulty text
     std::uint64_t wrong_at_x = 0;    // of those, right at their case's points, wrong at an X
+    std::uint64_t default_at_x = 0;  // of those, laid out as stackpoly's default form
     std::uint64_t swaps = 0;         // of those, pairs that fit each other's cases
     std::uint64_t lone_cases = 0;    // cases without a program
     std::uint64_t lone_programs = 0; // programs without a case

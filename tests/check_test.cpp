@@ -70,15 +70,20 @@ const std::string big_cases = "2 0 2000000000 5 -2000000000\n2 1 2000000001 6 -1
                               "2 2 1999999999 7 2000000000\n0\n";
 
 // The end of the count when no program fits its case, checked against the file FILE.
-const std::string nothing_fits = "; no program fits its case or one near it: they may come from "
-                                 "another file of cases than 'FILE', or all be wrong\n";
+const std::string nothing_fits = "; almost no program fits its case: they may come from another "
+                                 "file of cases than 'FILE', or all be wrong\n";
 
-// The line that ends the count when n programs were right at their points and wrong at an X.
-std::string only_at_x(int n) {
+// The line that ends the count when n programs were right at their points and wrong at an X,
+// `in_default` of them in stackpoly's default form.
+std::string only_at_x(int n, int in_default) {
     return "; " + std::to_string(n) + " wrong only at X, right at every point of " +
            (n == 1 ? "its case" : "their cases") +
-           ": stackpoly's default form promises only its points, and 'stackpoly --form horner' "
-           "writes programs that hold at every x\n";
+           (in_default == 0 ? ""
+                            : ": " + std::to_string(in_default) +
+                                  " in stackpoly's default form, which promises only its points "
+                                  "('stackpoly --form horner' holds at every x where no step of "
+                                  "it leaves the word)") +
+           "\n";
 }
 
 // Six cases of one point each, (k - 1, 10 + k) for case k, so that no program is right for
@@ -168,17 +173,18 @@ std::string odd_ones_off(const std::string &stream) {
     return out;
 }
 
-// The line of program k of numbered_cases() when it gives one more at every x: its point, then
-// the four that completion adds, the smallest free x with y 0.
+// The line of program k of numbered_cases() when it gives one more at every x: its point and
+// the four that completion adds, the smallest free x with y 0, in increasing x.
 std::string one_more(int k) {
-    int x = k % 11;
-    std::string line = "program " + std::to_string(k) + ": x = " + std::to_string(x) + ": got " +
-                       std::to_string(k + 1) + ", want " + std::to_string(k);
-    for (int free = 0, added = 0; added < 4; ++free) {
-        if (free == x) continue;
-        line += "; x = " + std::to_string(free) + ": got 1, want 0";
-        ++added;
-    }
+    const int x = k % 11;
+    std::vector<int> xs = {x};
+    for (int free = 0; xs.size() < 5; ++free)
+        if (free != x) xs.push_back(free);
+    std::sort(xs.begin(), xs.end());
+    std::string line = "program " + std::to_string(k) + ": ";
+    for (int at : xs)
+        line += (at == xs[0] ? "x = " : "; x = ") + std::to_string(at) + ": got " +
+                (at == x ? std::to_string(k + 1) + ", want " + std::to_string(k) : "1, want 0");
     return line + "\n";
 }
 
@@ -252,10 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--bits", "32"},
                   "1 0 7\n0\n",
                   [](const std::string &) { return "NUM 65536\nMUL\nNUM 65536\nMUL\nEND\n"; },
-                  "program 1: x = 0: got 0, want 7; line 4: at x = 1: 65536 MUL 65536 overflows "
-                  "a 32-bit word; at x = 2: 131072 MUL 65536 overflows a 32-bit word; at x = 3: "
-                  "196608 MUL 65536 overflows a 32-bit word; at x = 4: 262144 MUL 65536 "
-                  "overflows a 32-bit word\n"
+                  "program 1: x = 0: got 0, want 7; x = 1: fault; x = 2: fault; x = 3: fault; "
+                  "x = 4: fault; line 4: at x = 1: 65536 MUL 65536 overflows a 32-bit word\n"
                   "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
@@ -515,8 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "word\n"
                   "program 3, line 48: NUM operand \"169999999916\" does not fit in a 32-bit "
                   "word\n"
-                  "3 of 3 programs wrong in place, no slip; no program fits its case, and most "
-                  "overflow a 32-bit word: they may need 64-bit words (--bits 64)\n",
+                  "3 of 3 programs wrong in place, no slip; most wrong programs overflow a "
+                  "32-bit word: they may need 64-bit words (--bits 64)\n",
                   "",
                   1},
         // The file of cases given as the programs too: the fault asks about it, as a run's
@@ -609,8 +613,8 @@ INSTANTIATE_TEST_SUITE_P(
                              replace_first(run_stackpoly("1 1 22\n1 2 33 1 3 44 1 4 55\n0\n").out,
                                            "NUM 22\n", "NUM 23\n");
                   },
-                  "program 2: x = 1: got 0, want 22; line 141: at x = 4: 24 DIV 360 leaves a "
-                  "remainder of 24\n"
+                  "program 2: x = 1: got 0, want 22; x = 4: got 0 as wanted, but not by exact "
+                  "division; line 141: at x = 4: 24 DIV 360 leaves a remainder of 24\n"
                   "program 3: no case for it\n"
                   "1 of 6 programs wrong in place; 1 program without a case after program 2\n",
                   "",
@@ -641,7 +645,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "program 1: x = 2: got 0 as wanted, but not by exact division; line 67: at x "
+                  "= 2: 4 DIV 5 leaves a remainder of 4\n"
                   "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
@@ -652,6 +657,52 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "",
                   0},
+        // A factor x - 4 made x - 3 gives a wrong value at x = 0, and the division that left a
+        // remainder there is named as the likely cause, once, with the first x it met.
+        CheckCase{"RemainderNamedAsTheCause",
+                  {},
+                  "1 0 9\n0\n",
+                  [](const std::string &p) { return replace_first(p, "NUM 4\nSUB", "NUM 3\nSUB"); },
+                  "program 1: x = 0: got 0, want 9; x = 4: got 0 as wanted, but not by exact "
+                  "division; line 20: at x = 0: 18 DIV 24 leaves a remainder of 18\n"
+                  "1 of 1 program wrong in place, no slip\n",
+                  "",
+                  1},
+        // A program of the writer's own layout promises no exact division: it is held to its
+        // values, unless --exact says otherwise.
+        CheckCase{"OwnLayoutHeldToItsValues",
+                  {},
+                  "1 0 0\n0\n",
+                  [](const std::string &) { return "NUM 5\nDIV\nEND\n"; },
+                  "",
+                  "",
+                  0},
+        CheckCase{"OwnLayoutHeldToExactDivision",
+                  {"--no-exact", "--exact"},
+                  "1 0 0\n0\n",
+                  [](const std::string &) { return "NUM 5\nDIV\nEND\n"; },
+                  "program 1: x = 1: got 0 as wanted, but not by exact division; x = 2: got 0 as "
+                  "wanted, but not by exact division; x = 3: got 0 as wanted, but not by exact "
+                  "division; x = 4: got 0 as wanted, but not by exact division; line 2: at x = 1: "
+                  "1 DIV 5 leaves a remainder of 1\n"
+                  "1 of 1 program wrong in place, no slip\n",
+                  "",
+                  1},
+        // The Horner form promises exact division at its points too.
+        CheckCase{
+            "HornerRemainderAtAPoint",
+            {},
+            "2 0 4 1 5\n0\n",
+            [](const std::string
+                   &) { return replace_first(horner("2 0 4 1 5\n0\n"), "NUM 96\n", "NUM 97\n"); },
+            "program 1: x = 0: got 4 as wanted, but not by exact division; x = 1: got 5 as "
+            "wanted, but not by exact division; x = 2: got 0 as wanted, but not by exact "
+            "division; x = 3: got 0 as wanted, but not by exact division; x = 4: got 0 as "
+            "wanted, but not by exact division; line 20: at x = 0: 97 DIV 24 leaves a "
+            "remainder of 1\n"
+            "1 of 1 program wrong in place, no slip\n",
+            "",
+            1},
         // The stream ends inside line 3 of program 2, which starts on line 123: "NU" is a cut
         // line, not an unknown command.
         CheckCase{"CutInsideALine",
@@ -732,7 +783,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1: x = 1: got 2, want 0 (the polynomial is -2/5 there); x = 2: got -4, "
                   "want -1; x = 6: got 2, want 1 (the polynomial is 36/35 there)\n"
                   "1 of 1 program wrong in place, no slip" +
-                      only_at_x(1),
+                      only_at_x(1, 1),
                   "",
                   1},
         CheckCase{"HalvedHornerWrongAtAnX",
@@ -742,18 +793,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 1: x = 6: got 2, want 3 (the polynomial is 22/7 there); x = 10: got 0, "
                   "want -1 (the polynomial is -12/7 there)\n"
                   "1 of 1 program wrong in place, no slip" +
-                      only_at_x(1),
+                      only_at_x(1, 0),
                   "",
                   1},
         // An X that is a point of the case is that point, checked once; the X beside the
-        // points come after them, each once.  The program, wrong at its points, is run again
-        // at its case's X.
+        // points come after them, each once, and past five x the line counts the rest.  The
+        // program, wrong at its points, is run again at its case's X.
         CheckCase{"XAtAPointCheckedOnce",
                   {"4", "4", "0..5"},
                   two_cases,
                   horner_one_more,
-                  "program 2: x = 4: got 10, want 9; x = 0: got 1, want 0; x = 1: got 1, want 0; "
-                  "x = 2: got 1, want 0; x = 3: got 1, want 0; x = 5: got 46, want 45\n"
+                  "program 2: x = 0: got 1, want 0; x = 1: got 1, want 0; x = 2: got 1, want 0; "
+                  "x = 3: got 1, want 0; x = 4: got 10, want 9; \u2026 and 1 more x\n"
                   "1 of 2 programs wrong in place, no slip\n",
                   "",
                   1},
@@ -764,10 +815,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 0 7\n1 4 1\n0\n",
                   [](const std::string &) { return horner("1 0 8 1 4 1 0"); },
                   "program 1: x = 0: got 8, want 7\n"
-                  "program 2, line 38: at x = 100000: 100000 MUL 999940001099994 overflows a "
-                  "64-bit word\n"
+                  "program 2: x = 100000: fault; line 38: at x = 100000: 100000 MUL "
+                  "999940001099994 overflows a 64-bit word\n"
                   "2 of 2 programs wrong in place, no slip" +
-                      only_at_x(1),
+                      only_at_x(1, 0),
                   "",
                   1},
         // With X, divisions at the points are still exact: the remainder that truncation
@@ -776,7 +827,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0..10"},
                   "1 0 9\n0\n",
                   [](const std::string &p) { return replace_first(p, "NUM 4\nDIV", "NUM 5\nDIV"); },
-                  "program 1, line 67: at x = 2: 4 DIV 5 leaves a remainder of 4\n"
+                  "program 1: x = 2: got 0 as wanted, but not by exact division; line 67: at x "
+                  "= 2: 4 DIV 5 leaves a remainder of 4\n"
                   "1 of 1 program wrong in place, no slip\n",
                   "",
                   1},
@@ -876,7 +928,7 @@ TEST(Check, EachFormKeepsWhatItPromises) {
     EXPECT_GT(wrong, 100);
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1),
               std::to_string(wrong) + " of 300 programs wrong in place, no slip" +
-                  only_at_x(wrong));
+                  only_at_x(wrong, wrong));
 }
 
 // Random slips far apart in a stream of sixty programs, up to its last: each costs a few lines
