@@ -41,10 +41,11 @@ template <Op op, typename Word>
 
 // Notes in `outcome` the trouble of `op` on *left and b (for INV, on *left alone) in `lane`,
 // unless the lane has faulted before: as its fault, or with `apart` a remainder as the lane's
-// first remainder, which leaves the lane running with the quotient truncated.  The caller calls it only for a trouble to note, off the
-// path of every run.  It is given no run: a run whose address escaped could be aliased by any
-// store, and its top of stack would leave its register.  The left operand is read where it still
-// stands in its row, so that the run need not keep a copy of it in a register beside the result.
+// first remainder, which leaves the lane running with the quotient truncated.  The caller calls it
+// only for a trouble to note, off the path of every run.  It is given no run: a run whose address
+// escaped could be aliased by any store, and its top of stack would leave its register.  The left
+// operand is read where it still stands in its row, so that the run need not keep a copy of it in a
+// register beside the result.
 [[gnu::cold, gnu::noinline]] inline void note(Outcome &outcome, std::size_t lane, int bits,
                                               std::uint64_t line, Op op, const std::int64_t *left,
                                               std::int64_t b, Trouble trouble) {
