@@ -230,5 +230,65 @@ for shape in "Every case and program under one key:key.in:key.out" \
   lines=$("$stackvm" --check "$work/$cases" <"$work/$programs" | wc -l || true)
   echo "| $name | $ir_shape: $(ratio "$ir_shape" "$ir_c") times a right stream | $lines |"
 done
+
+# Wrong streams of chosen damage, in either form, on 20,000 cases of mixed y, beside a right
+# stream of the same form: another file of cases; a writer's bug in step (each program's last
+# ADD made SUB); 1,000 other cases added at the front, one program in 101 broken (given 1 more);
+# every 400th case the one 1,000 before it, one program in 113 broken; cases of period 2,000
+# checked against the programs of the same file shifted by 1,000.  Then the peak memory of
+# --check against another file with 11 X beyond 0..10, and of 3,000 programs padded to 60 KB
+# against another file with one X.
+rows_of() { awk '{ if (need == 0) { if ($1 == 0) exit; need = $1; row = $0 } else { row = row "|" $0; if (--need == 0) print row } }' "$1"; }
+cases_of() { tr '|' '\n' <"$1"; echo 0; }
+broken_every() { awk -v n="$1" -v at="$2" 'BEGIN { RS = ""; ORS = "\n\n" } NR % n == at { sub(/END$/, "NUM 1\nADD\nEND") } { print }'; }
+"$gen" -n 20000 -s 2 -y mixed >"$work/d-a.in"
+"$gen" -n 20000 -s 5 -y mixed >"$work/d-b.in"
+rows_of "$work/d-a.in" >"$work/d-a.rows"
+rows_of "$work/d-b.in" >"$work/d-b.rows"
+{ head -n 1000 "$work/d-b.rows"; cat "$work/d-a.rows"; } >"$work/front.rows"
+awk '{ row[NR] = $0 } END { for (i = 1; i <= NR; i++) print (i > 1000 && (i - 1001) % 400 == 0 ? row[i - 1000] : row[i]) }' "$work/d-a.rows" >"$work/again.rows"
+awk '{ row[NR] = $0 } END { for (k = 0; k < 20000; k++) print row[k % 2000 + 1] }' "$work/d-a.rows" >"$work/period.rows"
+{ tail -n +1001 "$work/period.rows"; head -n 1000 "$work/period.rows"; } >"$work/shifted.rows"
+for r in front again period shifted; do cases_of "$work/$r.rows" >"$work/$r.in"; done
+echo
+echo "| stackvm --check, wrong streams of chosen damage, 20,000 programs of mixed y | Default form: instructions per program, start-up left out | Lines | \`--form horner\` | Lines |"
+echo "|---|---|---|---|---|"
+declare -A right_ir
+for form in default horner; do
+  flags=()
+  [ "$form" = horner ] && flags=(--form horner)
+  "$stackpoly" "${flags[@]}" <"$work/d-a.in" >"$work/d-a.$form"
+  if [ "$form" = default ]; then
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } { sub(/ADD\nEND$/, "SUB\nEND") } { print }' "$work/d-a.$form" >"$work/bug.$form"
+  else
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } { sub(/ADD\nNUM [0-9]+\nDIV\nEND$/, "SUB&"); sub(/SUBADD/, "SUB") } { print }' "$work/d-a.$form" >"$work/bug.$form"
+  fi
+  broken_every 101 51 <"$work/d-a.$form" >"$work/front.$form"
+  "$stackpoly" "${flags[@]}" <"$work/again.in" | broken_every 113 57 >"$work/again.$form"
+  "$stackpoly" "${flags[@]}" <"$work/period.in" >"$work/period.$form"
+done
+shape_row() {
+  local name=$1 cases=$2 line="| $1" form ir lines
+  for form in default horner; do
+    ir=$((($(collected "$stackvm" --check "$work/$cases" <"$work/$3.$form" || true) - ir_check_empty) / 20000))
+    lines=$("$stackvm" --check "$work/$cases" <"$work/$3.$form" | wc -l || true)
+    if [ -z "${right_ir[$form]:-}" ]; then
+      right_ir[$form]=$ir
+      line+=" | $ir | $lines"
+    else
+      line+=" | $ir: $(ratio "$ir" "${right_ir[$form]}") times a right stream | $lines"
+    fi
+  done
+  echo "$line |"
+}
+shape_row "A right stream" d-a.in d-a
+shape_row "Another file of cases" d-b.in d-a
+shape_row "A writer's bug in step" d-a.in bug
+shape_row "1,000 cases added at the front, one program in 101 broken" front.in front
+shape_row "Every 400th case the one 1,000 before, one program in 113 broken" again.in again
+shape_row "Cases of period 2,000, the programs shifted by 1,000" shifted.in period
+awk 'BEGIN { RS = ""; ORS = "\n\n" } NR <= 3000 { pad = ""; for (i = 0; i < 6000; i++) pad = pad "NUM 0\nADD\n"; sub(/END$/, pad "END") } NR <= 3000 { print }' "$work/d-a.default" >"$work/padded.default"
+echo
+echo "Peak memory of stackvm --check against another file: $(peak_kib "$work/d-a.default" "$stackvm" --check "$work/d-b.in") KiB with no X, $(peak_kib "$work/d-a.default" "$stackvm" --check "$work/d-b.in" -11..-1) KiB with 11 X beyond 0..10 (horner: $(peak_kib "$work/d-a.horner" "$stackvm" --check "$work/d-b.in" -11..-1) KiB); 3,000 programs padded to 60 KB, one X: $(peak_kib "$work/padded.default" "$stackvm" --check "$work/d-b.in" 20) KiB."
 echo
 page_bytes

@@ -49,6 +49,7 @@ Checker::Checker(machine::Machine &programs, cases::Reader &cases, Writer write,
                  std::uint64_t limit, std::optional<bool> exact)
     : machine_(programs), reader_(cases), write_(std::move(write)), limit_(limit), exact_(exact) {
     outcome_.apart = true;
+    ahead_.assign(ALL_X.begin(), ALL_X.end());
 }
 
 void Checker::also_at(const std::vector<std::int64_t> &xs, machine::Machine &again) {
@@ -58,6 +59,10 @@ void Checker::also_at(const std::vector<std::int64_t> &xs, machine::Machine &aga
     xs_.erase(std::unique(xs_.begin(), xs_.end()), xs_.end());
     lanes_.resize(5 + xs_.size());
     again_ = &again;
+    // A program read ahead runs at every x a case can have, and at the X beyond them.
+    ahead_.assign(ALL_X.begin(), ALL_X.end());
+    for (std::int64_t x : xs_)
+        if (x < 0 || x > 10) ahead_.push_back(x);
 }
 
 // Reads the next case; false when none is left: after the terminating 0, or at a case at fault,
@@ -97,26 +102,39 @@ void Checker::lay_out(Seen &seen) {
     seen.held = exact_.value_or(seen.layout != layout::Layout::OTHER);
 }
 
-// With X, keeps a copy of the text of the program just run, to run it at the X of whichever
-// case it is paired with.
-void Checker::keep_text(Seen &seen) {
-    seen.first_line = program_.first_line;
-    if (again_) seen.text.assign(machine_.last_text());
+// With X beyond 0..10, keeps what the program just run at them gave (each result, and the
+// faults), to be held at the X of whichever case it is paired with; or, when that takes more
+// room than the program's text, a copy of the text, to run it there again.
+void Checker::keep_beside(Seen &seen) {
+    const std::size_t far = ahead_.size() - ALL_X.size();
+    if (far == 0 || outcome_.results.size() != ahead_.size()) return;
+    const std::string_view text = machine_.last_text();
+    if (!text.empty() && text.size() < far * sizeof(std::int64_t)) {
+        seen.text.assign(text);
+        return;
+    }
+    seen.far.assign(outcome_.results.begin() + ALL_X.size(), outcome_.results.end());
+    for (std::size_t i = ALL_X.size(); outcome_.faulted > 0 && i < ahead_.size(); ++i)
+        if (outcome_.faults[i].line != 0)
+            seen.far_faults.push_back(
+                {static_cast<std::uint32_t>(i - ALL_X.size()), std::move(outcome_.faults[i])});
 }
 
-// Reads the next program and runs it at every x a case can have; false when none is left.
+// Reads the next program and runs it at every x a case can have, and with X at those beyond
+// them; false when none is left.
 bool Checker::read_program(Seen &seen) {
     if (programs_ended_) return false;
     seen = Seen{};
     seen.number = tally_.programs + 1;
     try {
-        if (!machine_.run_next(ALL_X.data(), ALL_X.size(), program_, outcome_)) {
+        if (!machine_.run_next(ahead_.data(), ahead_.size(), program_, outcome_, ALL_X.size())) {
             programs_ended_ = true;
             return false;
         }
+        seen.first_line = program_.first_line;
         note_run(seen, ALL_X.data(), ALL_X.size());
         lay_out(seen);
-        keep_text(seen);
+        keep_beside(seen);
     } catch (const machine::Fault &fault) {
         seen.faulty = true;
         seen.fault = fault;
@@ -166,11 +184,18 @@ void Checker::add_keys(const Given &given) {
     if (fewest != SIZE_MAX) case_index_.add(best, given.number);
 }
 
-// The set of x where the program gives 0 without a fault.
+// True when the program can be right at x for a case with a point there: it is known there,
+// without a fault, and divided exactly there if it must.
+bool Checker::usable(const Seen &seen, std::size_t x) {
+    return (seen.known >> x & 1) && seen.at[x].line == 0 &&
+           !(seen.held && seen.inexact[x].line != 0);
+}
+
+// The set of x where the program can give a point the y 0.
 unsigned Checker::zeros(const Seen &seen) {
     unsigned set = 0;
     for (std::size_t x = 0; x < 11; ++x)
-        if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] == 0) set |= 1u << x;
+        if (usable(seen, x) && seen.result[x] == 0) set |= 1u << x;
     return seen.faulty ? 0 : set;
 }
 
@@ -250,12 +275,39 @@ void Checker::miss_beside(const cases::Case &points, const machine::Outcome &out
     }
 }
 
-// Runs a program read ahead again, from the copy of its text, at the X beside the points of
-// the case it is paired with, and adds to the misses where it is wrong there.  A program whose
-// text was not kept, longer than 64 KiB, is known at its points alone.
+// Adds to the misses where a program read ahead is wrong at the X beside the points of the
+// case it is paired with: from what it gave there when it was read, or by running it again
+// from the copy of its text.  A program known at neither, whose run at every x a case can have
+// needed more stack than memory had, is known at its points alone.
 void Checker::run_beside(const Seen &seen, const cases::Case &points) {
-    const std::size_t n = beside(points, lanes_.data());
-    if (seen.text.empty() || n == 0) return;
+    std::size_t n = beside(points, lanes_.data());
+    if (n == 0) return;
+    if (seen.text.empty()) {
+        // The X it was run at, and what it gave at each.
+        std::size_t known = 0;
+        again_outcome_.results.resize(n);
+        again_outcome_.faults.assign(n, machine::Fault{});
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t x = lanes_[i];
+            if (x >= 0 && x <= 10) {
+                const auto at = static_cast<std::size_t>(x);
+                if (!(seen.known >> at & 1)) continue;
+                again_outcome_.results[known] = seen.result[at];
+                again_outcome_.faults[known] = seen.at[at];
+            } else {
+                if (seen.far.empty()) continue;
+                const auto k = static_cast<std::uint32_t>(
+                    std::lower_bound(ahead_.begin() + ALL_X.size(), ahead_.end(), x) -
+                    (ahead_.begin() + ALL_X.size()));
+                again_outcome_.results[known] = seen.far[k];
+                for (const auto &[lane, fault] : seen.far_faults)
+                    if (lane == k) again_outcome_.faults[known] = fault;
+            }
+            lanes_[known++] = x;
+        }
+        miss_beside(points, again_outcome_, lanes_.data(), 0, known);
+        return;
+    }
     std::size_t at = 0;
     again_->restart({machine_.rules().bits, false}, [&seen, &at](char *buf, std::size_t size) {
         size = std::min(size, seen.text.size() - at);
@@ -328,12 +380,14 @@ bool Checker::fast_step() {
     }
     Seen &seen = programs_.emplace_back();
     seen.number = tally_.programs;
+    seen.first_line = program_.first_line;
     note_run(seen, points.x.data(), points.x.size());
     lay_out(seen);
-    keep_text(seen);
     try {
-        if (machine_.run_again(ALL_X.data(), ALL_X.size(), program_, outcome_))
+        if (machine_.run_again(ahead_.data(), ahead_.size(), program_, outcome_, ALL_X.size())) {
             note_run(seen, ALL_X.data(), ALL_X.size());
+            keep_beside(seen);
+        }
     } catch (const machine::Fault &) {
         // At eleven x its stack needed more room than memory had: it is known at its case's x.
     }
@@ -452,7 +506,7 @@ class Checker::Ahead : public plan::View {
             return true;
         };
         for (std::size_t x = 0; x < 11; ++x)
-            if ((seen.known >> x & 1) && seen.at[x].line == 0 && seen.result[x] != 0)
+            if (usable(seen, x) && seen.result[x] != 0)
                 c_.case_index_.find(key(x, seen.result[x]), first, keep);
         // Of the cases whose y are all 0, those nearest to case a first, up to ALIKE that fit.
         const unsigned set = zeros(seen);

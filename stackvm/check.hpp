@@ -67,8 +67,13 @@ class Checker {
         machine::Fault fault;         // the fault of its text
         std::uint64_t first_line = 0; // the input line of its first command
         layout::Layout layout = layout::Layout::OTHER;
-        bool held = true;                    // its divisions at the points must be exact
-        std::string text;                    // with X, its text, run at them again; empty: not kept
+        bool held = true; // its divisions at the points must be exact
+        // With X beyond 0..10, what it gave there, in the order of ahead_ past the eleven: its
+        // results and its faults by their place; or, where its text takes less room, the text,
+        // run at them again.  All empty: not kept.
+        std::vector<std::int64_t> far;
+        std::vector<std::pair<std::uint32_t, machine::Fault>> far_faults;
+        std::string text;
         std::uint16_t known = 0;             // bit x: its result at x is known
         std::array<std::int64_t, 11> result; // result[x]: its result at x, unless it faulted there
         std::array<machine::Fault, 11> at;   // at[x]: the first fault of its run at x
@@ -89,6 +94,7 @@ class Checker {
     static bool knows(const Seen &seen, const cases::Case &points);
     static bool right(const Seen &seen, const cases::Case &points);
     static int misses(const Seen &seen, const cases::Case &points);
+    static bool usable(const Seen &seen, std::size_t x);
     static unsigned zeros(const Seen &seen);
     bool fast_step();
     bool read_case(Given &given);
@@ -109,7 +115,7 @@ class Checker {
     void miss_beside(const cases::Case &points, const machine::Outcome &outcome,
                      const std::int64_t *xs, std::size_t first, std::size_t n);
     void run_beside(const Seen &seen, const cases::Case &points);
-    void keep_text(Seen &seen);
+    void keep_beside(Seen &seen);
     void report_left();
 
     machine::Machine &machine_;
@@ -123,6 +129,7 @@ class Checker {
     machine::Program again_program_;    // and what it gave
     machine::Outcome again_outcome_;
     std::vector<std::int64_t> lanes_;   // the x a program runs at: points, then the X beside
+    std::vector<std::int64_t> ahead_;   // the x a program read ahead runs at: 0..10, the X beyond
     std::vector<report::Miss> missed_;  // where the program being reported is wrong
     std::deque<Seen> programs_;         // programs read ahead, not yet reported
     std::deque<Given> cases_;           // cases read ahead, not yet reported

@@ -586,12 +586,13 @@ bool Machine::run_next(const std::int64_t *xs, std::size_t n, Program &program, 
     return more;
 }
 
-bool Machine::run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome) {
+bool Machine::run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome,
+                        std::size_t exact) {
     if (!marked_ || skipping_ || pos_ - mark_ > KEPT_PROGRAM) return false;
     // Read from the mark, the program ends where it ended before, and reading goes on there.
     pos_ = mark_;
     line_ = program.first_line;
-    return run_next(xs, n, program, outcome);
+    return run_next(xs, n, program, outcome, exact);
 }
 
 std::string_view Machine::last_text() const {

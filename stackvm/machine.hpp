@@ -219,10 +219,11 @@ class Machine {
                   std::size_t exact = SIZE_MAX);
 
     // Runs the program that the last call of run_next read, whole and without a fault of its
-    // text, again at xs[0..n), from the text the machine keeps of it; false for a program longer
-    // than 64 KiB, whose text is not kept.  The next program is read as if this call had not
-    // been made.
-    bool run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome);
+    // text, again at xs[0..n), from the text the machine keeps of it, as run_next would; false
+    // for a program longer than 64 KiB, whose text is not kept.  The next program is read as if
+    // this call had not been made.
+    bool run_again(const std::int64_t *xs, std::size_t n, Program &program, Outcome &outcome,
+                   std::size_t exact = SIZE_MAX);
 
     // The text of the program that the last call of run_next read, whole and without a fault of
     // its text, from its first command to the end of its END line, as run_again runs it; empty

@@ -821,6 +821,22 @@ INSTANTIATE_TEST_SUITE_P(
                       only_at_x(1, 0),
                   "",
                   1},
+        // With many X a program read ahead is kept as its text, shorter than its results
+        // there, and run again: the same finding, on the same line; the wrong program before
+        // it names five x and counts the rest.
+        CheckCase{"FaultAtAnXWhereTheValueFitsAmongMany",
+                  {"-40..-11", "100000"},
+                  "1 0 7\n1 4 1\n0\n",
+                  [](const std::string &) { return horner("1 0 8 1 4 1 0"); },
+                  "program 1: x = 0: got 8, want 7; x = -40: got 1086008, want 950257; x = -39: "
+                  "got 987280, want 863870; x = -38: got 895440, want 783510; x = -37: got "
+                  "810160, want 708890; \u2026 and 26 more x\n"
+                  "program 2: x = 100000: fault; line 38: at x = 100000: 100000 MUL "
+                  "999940001099994 overflows a 64-bit word\n"
+                  "2 of 2 programs wrong in place, no slip" +
+                      only_at_x(1, 0),
+                  "",
+                  1},
         // With X, divisions at the points are still exact: the remainder that truncation
         // hides is found at x = 2, while at the X beside the points they may truncate.
         CheckCase{"RemainderAtAPointWithX",
