@@ -68,6 +68,9 @@ std::string horner(const std::string &cases) {
 // Cases whose programs of the form horner hold numbers too large for 32-bit words.
 const std::string big_cases = "2 0 2000000000 5 -2000000000\n2 1 2000000001 6 -1999999999\n"
                               "2 2 1999999999 7 2000000000\n0\n";
+// The same, then two cases whose programs fit.
+const std::string big_and_small_cases =
+    big_cases.substr(0, big_cases.size() - 2) + "1 0 5\n1 3 6\n0\n";
 
 // The end of the count when no program fits its case, checked against the file FILE.
 const std::string nothing_fits = "; almost no program fits its case: they may come from another "
@@ -520,6 +523,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "program 3, line 48: NUM operand \"169999999916\" does not fit in a 32-bit "
                   "word\n"
                   "3 of 3 programs wrong in place, no slip; most wrong programs overflow a "
+                  "32-bit word: they may need 64-bit words (--bits 64)\n",
+                  "",
+                  1},
+        // Most wrong programs overflow a 32-bit word: the count says so, though the programs of
+        // small cases fit theirs.
+        CheckCase{"MostOverflowThoughSomeFit",
+                  {"--bits", "32"},
+                  big_and_small_cases,
+                  [](const std::string &) { return horner(big_and_small_cases); },
+                  "program 1, line 4: NUM operand \"6000000000\" does not fit in a 32-bit word\n"
+                  "program 2, line 26: NUM operand \"74000000035\" does not fit in a 32-bit "
+                  "word\n"
+                  "program 3, line 48: NUM operand \"169999999916\" does not fit in a 32-bit "
+                  "word\n"
+                  "3 of 5 programs wrong in place, no slip; most wrong programs overflow a "
                   "32-bit word: they may need 64-bit words (--bits 64)\n",
                   "",
                   1},
