@@ -1050,3 +1050,53 @@ TEST(Check, EachSlipCostsAFewLines) {
 }
 
 } // namespace
+
+// A run of cases or programs lost is named at its place in either form, whatever is left to
+// read when the realignment begins: exactly 30 cases (the old look-ahead's fill), or a slip of
+// 1,000 in the Horner form, whose programs fit alike cases less often than the default form's.
+TEST(Check, SlipsNamedAtTheirPlaceInEitherForm) {
+    struct Loss {
+        const char *what;
+        bool horner;
+        int cases, first, count; // of `cases`, `count` from `first` (numbered from 1) are lost
+        bool programs_lost;      // the programs lost, not the cases
+    };
+    const Loss losses[] = {
+        {"cases 12 to 22 of 41", false, 41, 12, 11, false},
+        {"programs 1001 to 2000 of 3000, horner", true, 3000, 1001, 1000, true},
+        {"cases 1001 to 2000 of 3000, horner", true, 3000, 1001, 1000, false},
+        {"programs 500 to 999 of 3000", false, 3000, 500, 500, true},
+    };
+    for (const Loss &loss : losses) {
+        SCOPED_TRACE(loss.what);
+        std::mt19937_64 rng(static_cast<std::uint64_t>(loss.cases + loss.first));
+        std::vector<Points> cases;
+        for (int i = 0; i < loss.cases; ++i) cases.push_back(random_case(rng));
+        const std::string all = format_input(cases);
+        std::vector<std::string> programs =
+            programs_of(loss.horner ? horner(all) : run_stackpoly(all).out);
+        ASSERT_EQ(programs.size(), cases.size());
+        const auto from = static_cast<std::ptrdiff_t>(loss.first - 1);
+        if (loss.programs_lost)
+            programs.erase(programs.begin() + from, programs.begin() + from + loss.count);
+        else
+            cases.erase(cases.begin() + from, cases.begin() + from + loss.count);
+        std::string stream;
+        for (const std::string &program : programs) stream += program;
+        TempFile file(format_input(cases));
+        RunResult r = run_stackvm({"--check", file.path}, stream);
+        const std::string range =
+            std::to_string(loss.first) + " to " + std::to_string(loss.first + loss.count - 1);
+        const int left = loss.cases - loss.count;
+        EXPECT_EQ(r.out,
+                  loss.programs_lost
+                      ? "cases " + range + ": no program for them\n0 of " + std::to_string(left) +
+                            " programs wrong in place; " + std::to_string(loss.count) +
+                            " cases without a program after program " +
+                            std::to_string(loss.first - 1) + "\n"
+                      : "programs " + range + ": no case for them\n0 of " +
+                            std::to_string(loss.cases) + " programs wrong in place; " +
+                            std::to_string(loss.count) + " programs without a case after program " +
+                            std::to_string(loss.first - 1) + "\n");
+    }
+}
