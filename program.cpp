@@ -11,17 +11,20 @@
 // line.  The case's points are first completed to five by taking the smallest x values it leaves
 // free, each with y = 0.  Started with x on top of the stack, the program leaves there the value
 // at x of the interpolation polynomial through the five points: at each of their x, exactly that
-// point's y.  It comes in two forms: by default the sum of the five Lagrange terms, each divided
+// point's y.  It comes in three forms: by default the sum of the five Lagrange terms, each divided
 // on its own, exact at the five points alone; with --form horner, the polynomial times a common
 // denominator by Horner's rule, divided once, which gives the value truncated toward zero at
-// every x where its values fit the machine's word.
+// every x where its values fit the machine's word; with --form exact, a program for words of
+// --bits (64 or 32) that gives the value truncated toward zero at every x of its range where it
+// fits the word, and faults everywhere else.
 //
 // Errors: input that breaks these rules, or ends before the final 0, stops the run with exit
 // status 1 and one line on standard error naming the input line and what was expected, after
 // the programs of all complete cases before it; so does output that cannot be written.
 //
-// Usage: stackpoly [--form lagrange|horner] < FILE.  The only other arguments are --help and
-// --version; any other is a usage error (exit status 2), and nothing is read.
+// Usage: stackpoly [--form lagrange|horner|exact] [--bits 32|64] < FILE.  The only other
+// arguments are --help and --version; any other is a usage error (exit status 2), and nothing is
+// read.
 
 #include <algorithm>
 #include <array>
@@ -55,10 +58,11 @@
 
 // ---- Standard output and the error exits ----
 
-// Longest text one case's program can take: 30 NUM lines of at most 15 bytes, 10 INV lines,
-// 88 other command lines of 4 bytes and the closing "END\n\n", rounded up; the emitter's
-// fixed-size copies may write a few bytes past the end of the text.
-constexpr std::size_t MAX_PROGRAM = 1024;
+// Longest text one case's program can take, rounded up: in the default form 30 NUM lines of at
+// most 15 bytes, 10 INV lines, 88 other command lines of 4 bytes and the closing "END\n\n"; in
+// the exact form for 32-bit words, 185 lines of at most 15 bytes.  The emitter's fixed-size
+// copies may write a few bytes past the end of the text.
+constexpr std::size_t MAX_PROGRAM = 4096;
 // Output goes out in blocks of the default capacity of a Linux pipe: a write then fills an
 // empty pipe at once, and the reader takes it while the next block is made.
 constexpr std::size_t BLOCK = 1 << 16;
@@ -771,6 +775,200 @@ static inline void horner(int set, int n) {
     out_len = static_cast<std::size_t>(o + row.tail_len - out);
 }
 
+// ---- The program builder, exact wherever the value fits ----
+
+// Chosen with --form exact, a program leaves at every x of its range the polynomial's value
+// truncated toward zero wherever that value fits the machine's word, and faults elsewhere; it
+// never gives a wrong value.  Its programs depend on the word, chosen with --bits.
+//
+// 64-bit words, x from -275 to 285 (u = x - 5 from -280 to 280): at -276 and 286 some case's
+// value itself leaves the word.  With D the common denominator and D P(5 + u) = sum c_i u^i,
+// each c_i is split as D A_i + alpha_i with 0 <= alpha_i < D, so that P = Q + R / D with
+// Q = sum A_i u^i and R = sum alpha_i u^i small, made >= 0 on the range by moving a multiple of
+// D from A_0 to alpha_0.  Then trunc P = Q + (R + (D - 1) sigma) DIV D, where sigma is 1 where
+// P < 0 and 0 elsewhere.  sigma is (K - S) DIV (K + 1) for the sign polynomial
+// S = +-prod (2u - m_j), one odd m_j at each change of sign of P between whole u, and K the
+// most |S| reaches on the range; where P keeps one sign, sigma is folded into alpha_0.  A guard
+// first overflows the word for every u beyond the range: u u C, C the most that 280 * 280 may
+// be multiplied by, its value then dropped.  Every value on the way fits the word for every
+// case, which the suite proves.
+//
+// 32-bit words, x from 0 to 10: the value itself leaves the word at some x of many cases.  The
+// program is a table: ((x - a)^2 - 101) DIV 101 is -1 at x = a and 0 at the other x of 0..10,
+// and the program sums it times -t(a) over the eleven a, t(a) the value at a, or times
+// 65536 * 65536, which faults at x = a alone, where the value does not fit.  A guard like the
+// one above faults for every x beyond 0..10.
+
+// Integers wide enough for D times any value of a case's polynomial on the range.
+__extension__ typedef __int128 Wide;
+
+// The word of the exact form's programs, in bits: 64 unless --bits says 32.
+static int bits = 64;
+// --bits was given: it goes with --form exact alone.
+static bool bits_given = false;
+
+// Writes "NUM |c|" and, for a negative c, INV after it; c is not the smallest 64-bit value.
+static char *put_operand(char *o, std::int64_t c) {
+    o = put(o, "NUM ");
+    o = std::to_chars(o, o + 20, c < 0 ? -c : c).ptr;
+    *o++ = '\n';
+    return c < 0 ? put(o, "INV\n") : o;
+}
+
+// Writes Horner's rule for a[0] + a[1] u + ... + a[n] u^n, replacing the u on top of the stack
+// by its value: n - 1 DUP, then each coefficient, the highest first.  After the highest, a
+// negative coefficient is subtracted and a zero one left out, so that only the highest needs an
+// INV.
+static char *put_horner(char *o, const std::int64_t *a, int n) {
+    while (n > 0 && a[n] == 0) --n;
+    if (n == 0) {
+        o = put(o, "DUP\nSUB\n");
+    } else {
+        for (int i = 1; i < n; ++i) o = put(o, "DUP\n");
+        o = put(put_operand(o, a[n]), "MUL\n");
+        for (int i = n - 1; i > 0; --i) {
+            if (a[i] != 0) {
+                o = put_operand(o, a[i] < 0 ? -a[i] : a[i]);
+                o = put(o, a[i] < 0 ? "SUB\n" : "ADD\n");
+            }
+            o = put(o, "MUL\n");
+        }
+    }
+    if (a[0] == 0) return o;
+    o = put_operand(o, a[0] < 0 ? -a[0] : a[0]);
+    return put(o, a[0] < 0 ? "SUB\n" : "ADD\n");
+}
+
+// Floor of a / b, for b > 0.
+static Wide floor_div(Wide a, std::int64_t b) {
+    Wide q = a / b;
+    return q * b > a ? q - 1 : q;
+}
+
+// The range of u = x - 5 in 64-bit words: from -EDGE to EDGE.
+constexpr int EDGE = 280;
+
+// Prints the program of the point set, whose x are the bits of `set`, in the exact form for
+// 64-bit words.
+static void exact64(int set, int n) {
+    const Weights &row = weights[row_of[set]];
+    const std::int64_t d = row.d;
+    Wide c[5] = {0, 0, 0, 0, 0}; // D P(x) = sum c_i x^i
+    for (int k = 0; k < n; ++k) {
+        ASSUME(p[k] >= 0 && p[k] <= 10);
+        const std::int32_t *w = row.w[p[k]];
+        for (int i = 0; i < 5; ++i) c[i] += Wide{v[k]} * w[i];
+    }
+    // D P(5 + u) = sum s_i u^i: s_k = sum over i >= k of (i choose k) 5^(i - k) c_i.
+    static constexpr int shift[5][5] = {{1, 5, 25, 125, 625},
+                                        {0, 1, 10, 75, 500},
+                                        {0, 0, 1, 15, 150},
+                                        {0, 0, 0, 1, 20},
+                                        {0, 0, 0, 0, 1}};
+    Wide s[5];
+    for (int k = 0; k < 5; ++k) {
+        s[k] = 0;
+        for (int i = k; i < 5; ++i) s[k] += shift[k][i] * c[i];
+    }
+    std::int64_t q[5], r[5]; // the coefficients of Q and R
+    for (int i = 0; i < 5; ++i) {
+        const Wide whole = floor_div(s[i], d);
+        q[i] = static_cast<std::int64_t>(whole);
+        r[i] = static_cast<std::int64_t>(s[i] - whole * d);
+    }
+    // R >= 0 for every u of the range: only its odd terms can be negative there, by at most
+    // alpha_3 EDGE^3 + alpha_1 EDGE.
+    const std::int64_t low = r[3] * EDGE * EDGE * EDGE + r[1] * EDGE;
+    const std::int64_t lift = (low + d - 1) / d;
+    r[0] += lift * d;
+    q[0] -= lift;
+    // The signs of D P at each whole u of the range, by differences: where they change, between
+    // the last u of one sign and the first of the other, S has a root at a half.
+    Wide diff[5];
+    for (int k = 0; k < 5; ++k) {
+        const Wide u = k - EDGE;
+        diff[k] = (((s[4] * u + s[3]) * u + s[2]) * u + s[1]) * u + s[0];
+    }
+    for (int k = 1; k < 5; ++k)
+        for (int j = 4; j >= k; --j) diff[j] -= diff[j - 1];
+    int first = 0, last = 0, last_u = 0, roots = 0;
+    std::int64_t m[4]; // each root of S, twice over: odd
+    for (int u = -EDGE; u <= EDGE; ++u) {
+        const int sign = (diff[0] > 0) - (diff[0] < 0);
+        if (sign != 0) {
+            if (last != 0 && sign != last) m[roots++] = 2 * last_u + 1;
+            if (first == 0) first = sign;
+            last = sign;
+            last_u = u;
+        }
+        diff[0] += diff[1];
+        diff[1] += diff[2];
+        diff[2] += diff[3];
+        diff[3] += diff[4];
+    }
+    char *o = out + out_len;
+    o = put(o, "NUM 5\nSUB\n");
+    o = put(put_operand(put(o, "DUP\nDUP\nMUL\n"), INT64_MAX / (EDGE * EDGE)),
+            "MUL\nNUM 0\nMUL\nADD\n");
+    o = put(o, "DUP\n");
+    if (roots == 0) {
+        // One sign on the whole range: sigma is a constant.
+        r[0] += first < 0 ? d - 1 : 0;
+        o = put(put_horner(o, q, 4), "SWP\n");
+        o = put_horner(o, r, 4);
+    } else {
+        // S = e prod (2u - m_j), e making S of P's sign before the first root; K - S.
+        std::int64_t t[5] = {1, 0, 0, 0, 0}, most = 1;
+        for (int j = 0; j < roots; ++j) {
+            for (int i = j + 1; i > 0; --i) t[i] = 2 * t[i - 1] - m[j] * t[i];
+            t[0] *= -m[j];
+            most *= std::max(std::abs(-2 * EDGE - m[j]), std::abs(2 * EDGE - m[j]));
+        }
+        const std::int64_t e = roots % 2 == 0 ? first : -first;
+        for (std::int64_t &ti : t) ti *= -e;
+        t[0] += most;
+        o = put(put_horner(o, q, 4), "SWP\nDUP\n");
+        o = put(put_horner(o, r, 4), "SWP\n");
+        o = put_horner(o, t, roots);
+        o = put(put_operand(o, most + 1), "DIV\n");
+        o = put(put_operand(o, d - 1), "MUL\nADD\n");
+    }
+    o = put(put_operand(o, d), "DIV\nADD\nEND\n\n");
+    out_len = static_cast<std::size_t>(o - out);
+}
+
+// Prints the program of the point set, whose x are the bits of `set`, in the exact form for
+// 32-bit words.
+static void exact32(int set, int n) {
+    const Weights &row = weights[row_of[set]];
+    std::int64_t c[5] = {0, 0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        ASSUME(p[k] >= 0 && p[k] <= 10);
+        const std::int32_t *w = row.w[p[k]];
+        for (int i = 0; i < 5; ++i) c[i] += std::int64_t{v[k]} * w[i];
+    }
+    char *o = out + out_len;
+    o = put(o, "DUP\nNUM 5\nSUB\nDUP\nMUL\n");
+    o = put(put_operand(o, INT32_MAX / 25), "MUL\nNUM 0\nMUL\nADD\n");
+    for (int a = 0; a <= 10; ++a) {
+        if (a < 10) o = put(o, "DUP\n");
+        o = put(put_operand(o, a), "SUB\nDUP\nMUL\nNUM 101\nSUB\nNUM 101\nDIV\n");
+        // The value at a, truncated toward zero as DIV truncates.
+        const std::int64_t t = (((c[4] * a + c[3]) * a + c[2]) * a + c[1]) * a + c[0];
+        const std::int64_t value = t / row.d;
+        if (value < INT32_MIN || value > INT32_MAX)
+            o = put(o, "NUM 65536\nMUL\nNUM 65536\nMUL\n");
+        else if (value == INT32_MIN)
+            o = put(o, "NUM 1073741824\nMUL\nNUM 2\nMUL\n");
+        else
+            o = put(put_operand(o, -value), "MUL\n");
+        if (a < 10) o = put(o, "SWP\n");
+    }
+    for (int a = 0; a < 10; ++a) o = put(o, "ADD\n");
+    o = put(o, "END\n\n");
+    out_len = static_cast<std::size_t>(o - out);
+}
+
 // ---- The driver ----
 
 // Leaves a regular file on standard input at the byte after the terminating 0, as `head` does,
@@ -804,8 +1002,8 @@ static void leave_input_after(std::size_t zero_end) {
 }
 
 // The form of program the run writes: Lagrange's terms, each divided on its own (the default),
-// or Horner's rule over D times the polynomial, divided once.
-enum class Form { LAGRANGE, HORNER };
+// Horner's rule over D times the polynomial, divided once, or exact wherever the value fits.
+enum class Form { LAGRANGE, HORNER, EXACT };
 // The form chosen on the command line.
 static Form form = Form::LAGRANGE;
 
@@ -815,11 +1013,12 @@ static Form form = Form::LAGRANGE;
 // read.
 static void read_arguments(int argc, char **argv) {
     static const option options[] = {{"form", required_argument, nullptr, 'f'},
+                                     {"bits", required_argument, nullptr, 'b'},
                                      {"help", no_argument, nullptr, 'h'},
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     static const char usage[] =
-        "Usage: stackpoly [--form FORM] < FILE\n"
+        "Usage: stackpoly [--form FORM] [--bits N] < FILE\n"
         "Read cases of up to five points from standard input and write, for each, a\n"
         "stack-machine program that evaluates the interpolation polynomial through them.\n"
         "\n"
@@ -837,6 +1036,13 @@ static void read_arguments(int argc, char **argv) {
         "                               by D once: the value truncated toward zero at\n"
         "                               every x where the values fit the word, which\n"
         "                               64-bit words hold for x from -40 to 50\n"
+        "                     exact     the value truncated toward zero wherever it\n"
+        "                               fits the word, and a fault where it does not,\n"
+        "                               never a wrong value: for x from -275 to 285\n"
+        "                               in 64-bit words, from 0 to 10 in 32-bit words,\n"
+        "                               and a fault beyond\n"
+        "      --bits N     with --form exact, programs for words of N bits, 32 or 64\n"
+        "                   (the default), as 'stackvm --bits N' runs them\n"
         "  -h, --help       show this help and exit\n"
         "  -V, --version    show the version and exit\n"
         "\n"
@@ -866,10 +1072,20 @@ static void read_arguments(int argc, char **argv) {
                 form = Form::LAGRANGE;
             else if (std::strcmp(optarg, "horner") == 0)
                 form = Form::HORNER;
+            else if (std::strcmp(optarg, "exact") == 0)
+                form = Form::EXACT;
             else
-                usage_error("invalid value ", optarg, " for --form (lagrange or horner)");
+                usage_error("invalid value ", optarg, " for --form (lagrange, horner or exact)");
             break;
-        case ':': usage_error("option ", "--form", " needs a value: lagrange or horner");
+        case 'b':
+            if (std::strcmp(optarg, "32") != 0 && std::strcmp(optarg, "64") != 0)
+                usage_error("invalid word width ", optarg, " for --bits (32 or 64)");
+            bits = optarg[1] == '2' ? 32 : 64;
+            bits_given = true;
+            break;
+        case ':':
+            if (optopt == 'b') usage_error("option ", "--bits", " needs a value: 32 or 64");
+            usage_error("option ", "--form", " needs a value: lagrange, horner or exact");
         default:
             if (optopt == 0) usage_error("unrecognized option ", argv[optind - 1], "");
             if (argv[optind - 1][1] == '-') {
@@ -887,6 +1103,10 @@ static void read_arguments(int argc, char **argv) {
     if (argument)
         usage_error("unexpected argument ", argument,
                     " (cases are read from standard input: stackpoly < FILE)");
+    if (bits_given && form != Form::EXACT)
+        usage_error("option ", "--bits",
+                    " goes with --form exact: the programs of the other forms do not depend on "
+                    "the word");
 }
 
 // Looks at the first bytes of input, and reads on while they could still begin a byte-order
@@ -954,19 +1174,26 @@ static Place write_programs(Place at) {
         }
         if constexpr (F == Form::LAGRANGE)
             all(set);
-        else
+        else if constexpr (F == Form::HORNER)
             horner(set, n);
+        else if (bits == 64)
+            exact64(set, n);
+        else
+            exact32(set, n);
     }
 }
 
 // Reads the command line, then the cases, and prints their programs.
 int main(int argc, char **argv) {
     read_arguments(argc, argv);
-    if (form == Form::HORNER) make_weights();
+    if (form != Form::LAGRANGE) make_weights();
     skip_mark();
     Place at{in_pos, in_line};
-    at = form == Form::LAGRANGE ? write_programs<Form::LAGRANGE>(at)
-                                : write_programs<Form::HORNER>(at);
+    switch (form) {
+    case Form::LAGRANGE: at = write_programs<Form::LAGRANGE>(at); break;
+    case Form::HORNER: at = write_programs<Form::HORNER>(at); break;
+    case Form::EXACT: at = write_programs<Form::EXACT>(at); break;
+    }
     in_pos = at.pos;
     in_line = at.line;
     flush_output();

@@ -399,7 +399,8 @@ std::string summary(const check::Tally &tally, const std::string &cases_name, in
     if (tally.default_at_x > 0)
         line += ": " + std::to_string(tally.default_at_x) +
                 " in stackpoly's default form, which promises only its points ('stackpoly --form "
-                "horner' holds at every x where no step of it leaves the word)";
+                "horner' holds at every x where no step of it leaves the word, and 'stackpoly "
+                "--form exact' wherever the value fits, from -275 to 285 in 64-bit words)";
     switch (tally.hint) {
     case check::Hint::NONE: break;
     case check::Hint::NOTHING_FITS:

@@ -85,7 +85,8 @@ std::string only_at_x(int n, int in_default) {
                             : ": " + std::to_string(in_default) +
                                   " in stackpoly's default form, which promises only its points "
                                   "('stackpoly --form horner' holds at every x where no step of "
-                                  "it leaves the word)") +
+                                  "it leaves the word, and 'stackpoly --form exact' wherever the "
+                                  "value fits, from -275 to 285 in 64-bit words)") +
            "\n";
 }
 

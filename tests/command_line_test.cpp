@@ -157,13 +157,32 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--form"},
                      2,
                      "",
-                     "stackpoly: option '--form' needs a value: lagrange or horner\n" + try_help},
+                     "stackpoly: option '--form' needs a value: lagrange, horner or exact\n" +
+                         try_help},
         ArgumentCase{"UnknownForm",
                      {"--form=Horner"},
                      2,
                      "",
-                     "stackpoly: invalid value 'Horner' for --form (lagrange or horner)\n" +
+                     "stackpoly: invalid value 'Horner' for --form (lagrange, horner or exact)\n" +
                          try_help},
+        // The word matters to the exact form alone.
+        ArgumentCase{"BitsWithoutTheExactForm",
+                     {"--form", "horner", "--bits", "32"},
+                     2,
+                     "",
+                     "stackpoly: option '--bits' goes with --form exact: the programs of the other "
+                     "forms do not depend on the word\n" +
+                         try_help},
+        ArgumentCase{"BitsOfAnotherWidth",
+                     {"--form", "exact", "--bits=16"},
+                     2,
+                     "",
+                     "stackpoly: invalid word width '16' for --bits (32 or 64)\n" + try_help},
+        ArgumentCase{"BitsWithoutItsValue",
+                     {"--form", "exact", "--bits"},
+                     2,
+                     "",
+                     "stackpoly: option '--bits' needs a value: 32 or 64\n" + try_help},
         ArgumentCase{"FormThenAFile",
                      {"--form", "horner", "cases.in"},
                      2,
