@@ -103,6 +103,7 @@ ir_run_empty=$(collected "$stackvm" 0 1 2 3 4 </dev/null)
 ir_check_empty=$(collected "$stackvm" --check "$work/empty.in" </dev/null)
 ir_check_x_empty=$(collected "$stackvm" --check "$work/empty.in" 0..10 </dev/null)
 ir_horner_empty=$(collected "$stackpoly" --form horner <"$work/empty.in")
+ir_exact_empty=$(collected "$stackpoly" --form exact <"$work/empty.in")
 
 echo "| Measure | Values over the 32-bit range | One third large, small, zero |"
 echo "|---|---|---|"
@@ -134,6 +135,12 @@ for kind in full mixed; do
   ir_horner=$(($(collected "$stackpoly" --form horner <"$work/medium.in") - ir_horner_empty))
   ir_horner_all=$(collected "$stackvm" 0..10 <"$work/medium.horner")
   ir_horner_check=$(($(collected "$stackvm" --check "$work/medium.in" 0..10 <"$work/medium.horner") - ir_check_x_empty))
+  # The exact form: its cost to write, in either word, and to run at 0..10 in 64 bits.
+  "$stackpoly" --form exact <"$work/medium.in" >"$work/medium.exact"
+  ir_exact=$(($(collected "$stackpoly" --form exact <"$work/medium.in") - ir_exact_empty))
+  ir_exact32=$(($(collected "$stackpoly" --form exact --bits 32 <"$work/medium.in") - ir_exact_empty))
+  ir_exact_all=$(collected "$stackvm" 0..10 <"$work/medium.exact")
+  exact_shape=$("$stackvm" --stats 0 <"$work/medium.exact" | awk '{ if ($(NF - 1) > l) l = $(NF - 1); if ($NF > d) d = $NF } END { print l " lines, " d " values" }')
   # Each further x: instructions a program at 8 to 64 x on 1,000 programs, start-up left out.
   widths="" each="" last_n="" last_ir=""
   for n in 8 9 16 17 32 64; do
@@ -174,6 +181,9 @@ for kind in full mixed; do
   rows+=("\`--form horner\`: 1,000,000 cases into a pipe, stackpoly and cat of its output | $t_horner s, $t_hcat s ($hmb MB): ratio $(ratio "$t_horner" "$t_hcat")")
   rows+=("\`--form horner\`: instructions per program, \`stackvm 0..10\`, 20,000 programs | $((ir_horner_all / 20000)): $(ratio "$ir_horner_all" "$ir_all") of the default form's")
   rows+=("\`--form horner\`: instructions per program, \`stackvm --check\` at 0..10, start-up left out, 20,000 programs | $((ir_horner_check / 20000)): $(ratio "$ir_horner_check" "$((ir_check - ir_check_empty))") of the default form's \`--check\` at its points")
+  rows+=("\`--form exact\`: instructions per case, stackpoly, start-up left out, 20,000 cases, 64 / 32 bits | $((ir_exact / 20000)) / $((ir_exact32 / 20000))")
+  rows+=("\`--form exact\`: instructions per program, \`stackvm 0..10\`, 20,000 programs of 64 bits | $((ir_exact_all / 20000)): $(ratio "$ir_exact_all" "$ir_all") of the default form's")
+  rows+=("\`--form exact\`: the most command lines and values on the stack of a 64-bit program | $exact_shape")
   rows+=("Peak memory, stackpoly, 1,000 / 1,000,000 cases | $(peak_kib "$work/small.in" "$stackpoly") / $(peak_kib "$work/large.in" "$stackpoly") KiB")
   rows+=("Peak memory, stackvm, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" 0 1 2 3 4) / $(peak_kib "$work/large.out" "$stackvm" 0 1 2 3 4) KiB")
   rows+=("Peak memory, stackvm --check, 1,000 / 1,000,000 programs | $(peak_kib "$work/small.out" "$stackvm" --check "$work/small.in") / $(peak_kib "$work/large.out" "$stackvm" --check "$work/large.in") KiB")
