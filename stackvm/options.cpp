@@ -78,8 +78,10 @@ constexpr Row ROWS[] = {
      "program runs at each X too, and must give there its\n"
      "polynomial's value truncated toward zero (a division may\n"
      "leave a remainder), as 'stackpoly --form horner' writes its\n"
-     "programs to do; those of its default form promise only their\n"
-     "points, and the count says how many were wrong only at X"},
+     "programs to do where no step leaves the word, and '--form\n"
+     "exact' on its range where the value fits (a fault is expected\n"
+     "where it does not); those of its default form promise only\n"
+     "their points, and the count says how many were wrong only at X"},
     {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
      "under --check, write the first N findings (default 20; 0 for\n"
      "all), then one line that counts the rest; checking and the\n"
