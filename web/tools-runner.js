@@ -2,23 +2,33 @@
 // shell would: arguments, bytes on standard input, files to read, and back come the exit status
 // and the bytes of standard output and standard error.  Each run has an instance of its own, so
 // that nothing is carried from one to the next; the wasm is compiled once.  The page and the
-// node test both use this file.
+// node test both use this file.  Standard input and output go through two devices of the
+// module's file system, /.stdin and /.stdout, which the module's main puts in their place
+// (web/main.cpp): the tools read and write them in blocks, as they do a pipe, where the module's
+// own streams take a byte at a time.
 'use strict';
 
 (function (root) {
-  // Bytes written a byte at a time into a buffer that doubles as it fills: a byte of output
-  // costs a byte or two of memory, whatever its size.
+  // Bytes written, a byte or a block at a time, into a buffer that doubles as it fills: a byte
+  // of output costs a byte or two of memory, whatever its size.
   function byteSink() {
     let bytes = new Uint8Array(4096);
     let size = 0;
+    const room = (n) => {
+      if (size + n <= bytes.length) return;
+      const larger = new Uint8Array(Math.max(bytes.length * 2, size + n));
+      larger.set(bytes.subarray(0, size));
+      bytes = larger;
+    };
     return {
       put(c) {
-        if (size === bytes.length) {
-          const larger = new Uint8Array(bytes.length * 2);
-          larger.set(bytes);
-          bytes = larger;
-        }
+        room(1);
         bytes[size++] = c & 255;
+      },
+      putBlock(block) {
+        room(block.length);
+        bytes.set(block, size);
+        size += block.length;
       },
       bytes: () => bytes.subarray(0, size),
     };
@@ -61,12 +71,32 @@
         },
         preRun: [
           (module) => {
+            const fs = module.FS;
             for (const [name, data] of Object.entries(files || {}))
-              module.FS.writeFile(name, typeof data === 'string' ? encoder.encode(data) : data);
+              fs.writeFile(name, typeof data === 'string' ? encoder.encode(data) : data);
+            // Standard input and output as devices that take whole blocks.
+            const input = fs.makedev(64, 0);
+            fs.registerDevice(input, {
+              read(stream, buffer, offset, length) {
+                const n = Math.min(length, bytes.length - at);
+                buffer.set(bytes.subarray(at, at + n), offset);
+                at += n;
+                return n;
+              },
+            });
+            fs.mkdev('/.stdin', input);
+            const output = fs.makedev(64, 1);
+            fs.registerDevice(output, {
+              write(stream, buffer, offset, length) {
+                out.putBlock(buffer.subarray(offset, offset + length));
+                return length;
+              },
+            });
+            fs.mkdev('/.stdout', output);
           },
         ],
-        stdin: () => (at < bytes.length ? bytes[at++] : null),
-        stdout: out.put,
+        stdin: () => null,
+        stdout: () => {},
         stderr: err.put,
         print: () => {},
         printErr: () => {},
