@@ -99,8 +99,11 @@ void expect_exact(int bits, const std::vector<std::int64_t> &xs, std::int64_t lo
         for (std::int64_t x : xs) {
             std::string got;
             values >> got;
-            const Wide want = truncated(points, x);
-            const bool fits = x >= low && x <= high && want >= least && want <= most;
+            // Beyond the range a fault is wanted, whatever the value (too large, far out, for
+            // the test's own 128 bits).
+            const bool inside = x >= low && x <= high;
+            const Wide want = inside ? truncated(points, x) : 0;
+            const bool fits = inside && want >= least && want <= most;
             const std::string expected =
                 fits ? std::to_string(static_cast<std::int64_t>(want)) : std::string("?");
             if (got != expected && ++wrong <= 5)
