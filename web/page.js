@@ -1,6 +1,7 @@
 // The page: reads the points, has stackpoly write the program and stackvm run, trace and check
 // it (both tools built from their C++ sources into tools.wasm, run through tools-runner.js), and
-// draws what they give, for the form of program chosen (stackpoly --form lagrange or horner).
+// draws what they give, for the form of program chosen (stackpoly --form lagrange, horner or
+// exact) and the machine's word (stackvm --bits 64 or 32).
 // The page computes only what the tools do not show: the five points of each case, read from an
 // input stackpoly has accepted and completed as it completes them, and the exact polynomial
 // through them, in BigInt fractions, for the curve and the table.
@@ -96,9 +97,25 @@
     return cases;
   }
 
-  // The form of program chosen: 'lagrange' (stackpoly's default) or 'horner'.
+  // The form of program chosen: 'lagrange' (stackpoly's default), 'horner' or 'exact'.
   function form() {
-    return $('form-horner').checked ? 'horner' : 'lagrange';
+    return $('form-exact').checked ? 'exact' : $('form-horner').checked ? 'horner' : 'lagrange';
+  }
+
+  // The machine's word chosen, in bits: '64' or '32'.
+  function bits() {
+    return $('bits-32').checked ? '32' : '64';
+  }
+
+  // stackpoly's options for a form and a word: the word matters to the exact form alone.
+  function formOptions(chosen, word) {
+    if (chosen === 'lagrange') return [];
+    return chosen === 'exact' ? ['--form', 'exact', '--bits', word] : ['--form', chosen];
+  }
+
+  // stackvm's option for the word.
+  function bitsOptions() {
+    return view.bits === '32' ? ['--bits', '32'] : [];
   }
 
   // Where each program ends in stackpoly's output: after its "END\n\n".
@@ -114,38 +131,39 @@
   function commandLine() {
     const lines = view.input.replace(/\n$/, '').split('\n');
     const quote = (s) => `'${s.replace(/'/g, "'\\''")}'`;
-    const option = view.form === 'horner' ? ' --form horner' : '';
-    return `printf '%s\\n' ${lines.map(quote).join(' ')} | stackpoly${option}`;
+    const options = formOptions(view.form, view.bits).map((o) => ` ${o}`).join('');
+    return `printf '%s\\n' ${lines.map(quote).join(' ')} | stackpoly${options}`;
   }
 
   // ---- Making the programs ----
 
   // Has stackpoly write the programs for `input` in `chosen` form and stackvm check them; keeps
   // them in the view, or throws stackpoly's message.
-  async function make(input, chosen) {
-    if (input === view.input && chosen === view.form) return;
-    view.input = view.form = null;
-    const made = await run('stackpoly', ['--form', chosen], input);
+  async function make(input, chosen, word) {
+    if (input === view.input && chosen === view.form && word === view.bits) return;
+    view.input = view.form = view.bits = null;
+    const made = await run('stackpoly', formOptions(chosen, word), input);
     if (made.status !== 0) throw new Trouble(made.err.trim());
     view.input = input;
     view.form = chosen;
+    view.bits = word;
     $('report').textContent = ''; // a report on other cases
     view.bytes = made.bytes;
     view.ends = programEnds(made.bytes);
     view.cases = readCases(input);
-    const checked = await run('stackvm', ['--check', 'cases.txt'], made.bytes, { 'cases.txt': input });
+    const checked = await run('stackvm', [...bitsOptions(), '--check', 'cases.txt'], made.bytes, { 'cases.txt': input });
     const count = view.ends.length;
     view.checkFailed = checked.status !== 0;
     const verdict = checked.status === 0
       ? `stackvm --check: ${count === 1 ? 'the program is' : `all ${count} programs are`} right at ${count === 1 ? 'its' : 'their'} five points.`
       : `stackvm --check: ${(checked.out + checked.err).trim()}`;
-    const command = chosen === 'horner' ? 'stackpoly --form horner' : 'stackpoly';
+    const command = ['stackpoly', ...formOptions(chosen, word)].join(' ');
     const size = made.bytes.length > 1e6 ? ` (${(made.bytes.length / 1e6).toFixed(1)} MB; the page shows one case at a time, the download holds them all)` : '';
     view.verdict = `${command} wrote ${count === 1 ? 'a program' : `${count} programs`}${size}. ${verdict}`;
     const link = $('download');
     if (link.href) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(new Blob([made.bytes], { type: 'text/plain' }));
-    link.download = chosen === 'horner' ? 'programs-horner.txt' : 'programs.txt';
+    link.download = chosen === 'lagrange' ? 'programs.txt' : chosen === 'horner' ? 'programs-horner.txt' : `programs-exact-${word}.txt`;
   }
 
   // The text of program k.
@@ -212,7 +230,7 @@
       if (text.length > LARGE_INPUT && !button && text !== view.typed)
         throw new Trouble('A large input: press "Make the program" (or Ctrl+Enter) to make its programs.');
       input = casesOf(text);
-      await make(input, form());
+      await make(input, form(), bits());
       if (!view.ends.length) throw new Trouble('stackpoly wrote no program: the input holds no case before its 0.');
       view.typed = text;
     } catch (e) {
@@ -257,7 +275,7 @@
 
   // Clears every pane of the programs, for an input that gave none.
   function clearAll() {
-    view.input = view.form = view.typed = null;
+    view.input = view.form = view.bits = view.typed = null;
     view.program = '';
     view.cases = [];
     view.ends = [];
@@ -278,6 +296,7 @@
       const item = document.createElement('li');
       item.id = `line-${i + 1}`;
       item.textContent = line;
+      item.title = commandHelp.get(line.slice(0, 3)) || '';
       return item;
     }));
     view.traceKey = null;
@@ -357,10 +376,10 @@
     const to = whole('range-to', 'The last x');
     if (from > to) throw new Trouble(`The range is empty: ${from} is after ${to}.`);
     const points = view.cases[view.chosen];
-    const key = `${view.form} ${from} ${to}\n${view.program}`;
+    const key = `${view.form} ${view.bits} ${from} ${to}\n${view.program}`;
     if (key !== view.valuesKey) {
       const xs = rangeXs(from, to);
-      const ran = await run('stackvm', ['-k', ...xs.map(String)], view.program);
+      const ran = await run('stackvm', [...bitsOptions(), '-k', ...xs.map(String)], view.program);
       const results = ran.out.trim().split(' ');
       view.values = xs.map((x, i) => ({
         x,
@@ -372,7 +391,7 @@
       view.faults = new Map();
       const faulted = view.values.filter((v) => v.got === null).map((v) => `${v.x}`);
       if (faulted.length) {
-        const traced = await run('stackvm', ['-k', '--trace', '--json', ...faulted], view.program);
+        const traced = await run('stackvm', [...bitsOptions(), '-k', '--trace', '--json', ...faulted], view.program);
         for (const line of traced.out.split('\n')) {
           if (!line.includes('"fault"')) continue;
           const fault = JSON.parse(line);
@@ -383,11 +402,15 @@
       view.range = [from, to];
     }
     $('values-fault').textContent = view.faultText;
-    const horner = view.form === 'horner';
+    // The forms but the default are held to the value truncated; the word holds it or not.
+    const truncating = view.form !== 'lagrange';
+    const [least, most] = view.bits === '32' ? [-(2n ** 31n), 2n ** 31n - 1n] : [-(2n ** 63n), 2n ** 63n - 1n];
     const rows = view.values.map((v) => {
       const row = document.createElement('tr');
+      const cut = truncated(v.exact);
+      const beyond = cut < least || cut > most;
       const cells = [`${v.x}`, v.got === null ? '? (a fault)' : `${v.got}`, fraction(v.exact),
-        `${truncated(v.exact)}`, v.point ? (v.point.given ? 'given' : 'added') : ''];
+        beyond ? `${cut} (beyond the word)` : `${cut}`, v.point ? (v.point.given ? 'given' : 'added') : ''];
       cells.forEach((text, i) => {
         const cell = document.createElement(i === 0 ? 'th' : 'td');
         if (i === 0) cell.scope = 'row';
@@ -399,9 +422,10 @@
           cell.append(near);
         }
         if (i === 1 && v.got === null) cell.title = view.faults.get(`${v.x}`) || '';
+        if (i === 3 && beyond) cell.className = 'beyond';
         row.append(cell);
       });
-      const astray = horner ? v.got !== truncated(v.exact) : v.exact[1] !== 1n || v.exact[0] !== v.got;
+      const astray = truncating ? v.got !== cut : v.exact[1] !== 1n || v.exact[0] !== v.got;
       if (v.got !== null && astray) row.className = 'off';
       return row;
     });
@@ -567,10 +591,10 @@
   // comes first.
   async function trace() {
     const x = whole('trace-x', 'The x of the trace');
-    const key = `${x}\n${view.program}`;
+    const key = `${x} ${view.bits}\n${view.program}`;
     if (key === view.traceKey) return show(Math.min(view.step, view.steps.length - 1));
     const line = (view.steps[view.step] || { line: 0 }).line;
-    const traced = await run('stackvm', ['--trace', '--json', `${x}`], view.program);
+    const traced = await run('stackvm', [...bitsOptions(), '--trace', '--json', `${x}`], view.program);
     const lines = view.program.split('\n');
     const steps = [{ line: 0, command: '', popped: [], pushed: [], stack: [`${x}`] }];
     for (const text of traced.out.split('\n')) {
@@ -632,6 +656,7 @@
         ? `Step ${k} of ${last}: line ${s.line}, ${s.command}: the program faults: ${s.fault}`
         : `Step ${k} of ${last}: line ${s.line}, ${s.command}:${effect}${k === last ? '. The result is on top.' : '.'}`;
     $('trace-where').className = s.fault ? 'fault' : '';
+    explain(s.line ? view.program.split('\n')[s.line - 1] : '');
     $('stack').replaceChildren(...s.stack.slice().reverse().map((value) => {
       const entry = document.createElement('li');
       entry.textContent = value;
@@ -658,6 +683,26 @@
     if (!running && !pause) body.dataset.state = view.failed ? 'error' : 'done';
   }
 
+  // ---- What each command does ----
+
+  // The help of each command by its name, from stackvm --help, which lists the machine's own
+  // table of commands; filled once the module is loaded.
+  const commandHelp = new Map();
+
+  // Reads the commands' lines of stackvm --help: two spaces, the name, its operand, its help.
+  async function learnCommands() {
+    const help = await run('stackvm', ['--help'], '');
+    for (const line of help.out.split('\n')) {
+      const found = /^ {2}([A-Z]{3})( [a-z]+)? +(.+)$/.exec(line);
+      if (found) commandHelp.set(found[1], `${found[1]}${found[2] || ''}: ${found[3]}`);
+    }
+  }
+
+  // Shows what the command of a program line does, under the program.
+  function explain(line) {
+    $('command-help').textContent = commandHelp.get(line.slice(0, 3)) || '';
+  }
+
   // ---- Checking pasted programs ----
 
   async function check() {
@@ -670,12 +715,15 @@
       body.dataset.state = 'error';
       return;
     }
-    const checked = await run('stackvm', ['--check', 'cases.txt'], $('programs-in').value, { 'cases.txt': input });
+    const xs = $('check-x').value.trim().split(/\s+/).filter((x) => x);
+    const word = bits() === '32' ? ['--bits', '32'] : [];
+    const checked = await run('stackvm', [...word, '--check', 'cases.txt', ...xs], $('programs-in').value, { 'cases.txt': input });
     $('report').textContent = (checked.out + checked.err).replace(/\n$/, '') || 'Every program is right.';
     const verdict = ['every program is right', 'a program is wrong, or unpaired', 'trouble'][checked.status] ||
       `exit status ${checked.status}`;
     say(`stackvm --check: ${verdict} (exit status ${checked.status}).`, checked.status !== 0);
     body.dataset.state = checked.status === 0 ? 'done' : 'error';
+    writeAddress();
   }
 
   // ---- The address ----
@@ -686,9 +734,12 @@
   // left out, as browsers cut long addresses.
   function writeAddress() {
     const points = $('points').value;
+    const programs = $('programs-in').value;
     const params = new URLSearchParams({
-      ...(points.length > LARGE_INPUT ? {} : { points }), form: form(), case: `${view.chosen + 1}`, from: $('range-from').value,
+      ...(points.length > LARGE_INPUT ? {} : { points }), form: form(), bits: bits(), case: `${view.chosen + 1}`, from: $('range-from').value,
       to: $('range-to').value, x: $('trace-x').value, step: `${view.step}`,
+      ...(programs && programs.length <= LARGE_INPUT ? { programs } : {}),
+      ...($('check-x').value ? { checkx: $('check-x').value } : {}),
     });
     written = `#${params}`;
     if (location.hash !== written) history.replaceState(null, '', written);
@@ -701,9 +752,13 @@
     const params = new URLSearchParams(location.hash.slice(1));
     if (!params.has('points')) return false;
     $('points').value = params.get('points');
-    $(params.get('form') === 'horner' ? 'form-horner' : 'form-lagrange').checked = true;
-    for (const [key, id] of [['from', 'range-from'], ['to', 'range-to'], ['x', 'trace-x'], ['case', 'case']])
-      if (params.has(key)) $(id).value = params.get(key);
+    const chosen = params.get('form');
+    $(chosen === 'horner' || chosen === 'exact' ? `form-${chosen}` : 'form-lagrange').checked = true;
+    $(params.get('bits') === '32' ? 'bits-32' : 'bits-64').checked = true;
+    // A field the link leaves out is as a new page has it.
+    const fields = [['from', 'range-from', '0'], ['to', 'range-to', '10'], ['x', 'trace-x', '2'], ['case', 'case', '1'],
+      ['programs', 'programs-in', ''], ['checkx', 'check-x', '']];
+    for (const [key, id, empty] of fields) $(id).value = params.has(key) ? params.get(key) : empty;
     view.wantStep = Number(params.get('step')) || 0;
     view.traceKey = null;
     return true;
@@ -720,7 +775,20 @@
     $(id).onkeydown = (e) => {
       if (e.key === 'Enter') refresh(false);
     };
-  for (const id of ['form-lagrange', 'form-horner']) $(id).onchange = () => refresh(false);
+  for (const id of ['form-lagrange', 'form-horner', 'form-exact', 'bits-64', 'bits-32'])
+    $(id).onchange = () => refresh(false);
+  for (const id of ['programs-in', 'check-x']) $(id).oninput = () => writeAddress();
+  $('check-x').onkeydown = (e) => {
+    if (e.key === 'Enter') check();
+  };
+  $('program').onmouseover = (e) => {
+    const item = e.target.closest('li');
+    if (item) explain(item.textContent);
+  };
+  $('program').onmouseleave = () => {
+    const s = view.steps[view.step];
+    explain(s && s.line ? view.program.split('\n')[s.line - 1] : '');
+  };
   $('step').onclick = () => stepTo(view.step + 1);
   $('step-back').onclick = () => stepTo(view.step - 1);
   $('trace').onkeydown = (e) => {
@@ -769,6 +837,7 @@
       if (!response.ok) throw new Error(`tools.wasm: ${response.status} ${response.statusText}`);
       const module = await WebAssembly.compile(await response.arrayBuffer());
       run = makeRunner(createTools, module);
+      await learnCommands();
     } catch (e) {
       say(`The page could not load its module: ${e.message}. Serve the folder (python3 -m http.server) and open it over http.`, true);
       body.dataset.state = 'error';

@@ -1,5 +1,5 @@
 // Holds the page's module against the native tools, byte for byte: for generated cases, good
-// and damaged, stackpoly's programs in both forms, messages and exit status; stackvm's runs of
+// and damaged, stackpoly's programs in each form and word, messages and exit status; stackvm's runs of
 // the programs of both forms at many x (the 64-bit edges included) in both words, its traces,
 // as text and as JSON, and its --check reports on damaged streams of programs; and an output of
 // 168 MB.
@@ -85,7 +85,10 @@ async function same(tool, args, input, files) {
   const want = spawnSync(native[tool], args, { input, cwd: work, encoding: 'latin1' });
   const got = await run(tool, args, input, files);
   ++compared;
-  if (got.status !== want.status || got.out !== want.stdout || got.err !== want.stderr) {
+  // Standard output as bytes: a report may hold UTF-8 ("…"), which the latin1 text keeps byte
+  // for byte and the module's text decodes.
+  const sameOut = Buffer.compare(Buffer.from(got.bytes), Buffer.from(want.stdout, 'latin1')) === 0;
+  if (got.status !== want.status || !sameOut || got.err !== want.stderr) {
     if (++failures <= 5) {
       console.log(`FAIL: ${tool} ${args.join(' ')} on:\n${input.slice(0, 400)}`);
       console.log(`native: ${want.status} ${JSON.stringify(want.stdout.slice(0, 300))} ${JSON.stringify(want.stderr)}`);
@@ -115,6 +118,12 @@ async function same(tool, args, input, files) {
     await same('stackvm', ['--bits', '32', '-k', ...xs], horner);
     await same('stackvm', ['--trace', pick(xs), `${random(91) - 40}`, pick(xs64)], horner);
     await same('stackvm', ['--check', 'cases.txt'], damagedPrograms(horner), { 'cases.txt': cases });
+    // The form exact, in either word: its programs, and their runs over its range and beyond.
+    const exact = await same('stackpoly', ['--form', 'exact'], cases);
+    await same('stackvm', ['-k', '-276..-270', '0..10', '280..286', pick(xs64)], exact);
+    const exact32 = await same('stackpoly', ['--form=exact', '--bits=32'], cases);
+    await same('stackvm', ['--bits', '32', '-k', '-1..11', pick(xs64)], exact32);
+    await same('stackvm', ['--bits', '32', '--check', 'cases.txt', '0..10'], damagedPrograms(exact32), { 'cases.txt': cases });
   }
   // Values within -3381..3381, for which 32-bit words hold the form horner at every x of 0..10:
   // its runs there in 32-bit words, and the faults a little beyond.
@@ -128,7 +137,7 @@ async function same(tool, args, input, files) {
   await same('stackvm', ['--trace', '0'], 'DUP\nDIV\nEND\n');
   await same('stackvm', ['--bits', '32', '1'], 'NUM 2147483648\nEND\n');
   await same('stackpoly', ['--help'], '');
-  for (const args of [['--form', 'taylor'], ['--form'], ['--fo', 'lagrange'], ['--form=']])
+  for (const args of [['--form', 'taylor'], ['--form'], ['--fo', 'lagrange'], ['--form='], ['--bits', '32'], ['--form=exact', '--bits=16']])
     await same('stackpoly', args, '1 0 1 0\n');
   await same('stackvm', ['--check'], '');
   // An output far larger than the page shows: 300,000 programs, 168 MB, held in the runner's

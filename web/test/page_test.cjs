@@ -122,7 +122,7 @@ const cases = [
     // The page as it stands, held against the tools run in the form chosen: the program, the
     // download, the check's verdict, the values in the table and the plot.  The form horner's
     // values are the truncated exact ones.  Returns the program shown.
-    const formArgs = { lagrange: [], horner: ['--form', 'horner'] };
+    const formArgs = { lagrange: [], horner: ['--form', 'horner'], exact: ['--form', 'exact', '--bits', '64'] };
     async function holds(c, form) {
       const name = `${c.name}, form ${form}`;
       expect((await state()) === 'done', `${name}: the state is done`);
@@ -144,14 +144,14 @@ const cases = [
       const got = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
       expect(JSON.stringify(got) === JSON.stringify(want), `${name}: the values ${got} are stackvm's ${want}`);
       if (c[form]) expect(got.join(' ') === c[form], `${name}: the values ${got} are ${c[form]}`);
-      if (form === 'horner') {
+      if (form === 'horner' || form === 'exact') {
         const lines = shown.split('\n').length - 2;
-        expect(lines >= 19 && lines <= 24, `${name}: ${lines} command lines, 19 to 24`);
+        if (form === 'horner') expect(lines >= 19 && lines <= 24, `${name}: ${lines} command lines, 19 to 24`);
         const truncated = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[3].textContent));
         expect(JSON.stringify(got) === JSON.stringify(truncated), `${name}: the values ${got} are the exact ones truncated ${truncated}`);
         // A row is marked only where the program misses what its form promises.
         const marked = await tab.$$eval('#values tbody tr.off', (rows) => rows.length);
-        expect(marked === 0, `${name}: ${marked} rows marked where the form horner keeps its promise`);
+        expect(marked === 0, `${name}: ${marked} rows marked where the form ${form} keeps its promise`);
       } else if (c[form]) {
         // The default form's rows stray from the exact value between the points, and are marked.
         const marked = await tab.$$eval('#values tbody tr.off', (rows) => rows.map((r) => r.cells[0].textContent));
@@ -175,9 +175,40 @@ const cases = [
       const ms_horner = await action(() => tab.check('#form-horner'));
       console.log(`${c.name}: the same in the form horner in ${await tab.getAttribute('body', 'data-ms')} ms (${ms_horner} ms by the test's clock)`);
       expect((await holds(c, 'horner')) !== lagrange, `${c.name}: the form horner changes the program`);
+      await action(() => tab.check('#form-exact'));
+      expect((await holds(c, 'exact')) !== lagrange, `${c.name}: the form exact changes the program`);
       await action(() => tab.check('#form-lagrange'));
       expect((await program()) === lagrange, `${c.name}: the default form brings its program back`);
     }
+
+    // The word: in 32 bits each form's program runs as stackvm --bits 32 runs it, the exact form's
+    // made for the word, and the table says where the value is beyond it.
+    const large = '0 2000000000\n3 -2000000000\n5 7\n8 1\n10 2000000000';
+    await action(() => tab.fill('#points', large));
+    for (const form of ['lagrange', 'horner', 'exact']) {
+      await action(() => tab.check(`#form-${form}`).then(() => tab.check('#bits-32')));
+      const made = tool(stackpoly, form === 'exact' ? ['--form', 'exact', '--bits', '32'] : formArgs[form], asCases(large));
+      const first = made.out.split(/(?<=END\n\n)/)[0];
+      const xs = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10'];
+      const want = tool(stackvm, ['--bits', '32', '-k', ...xs], first).out.trim().split(' ').map((v) => (v === '?' ? '? (a fault)' : v));
+      const got = await tab.$$eval('#values tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
+      expect((await program()) === first && JSON.stringify(got) === JSON.stringify(want),
+        `32 bits, form ${form}: the values ${got} are stackvm's ${want}`);
+      const beyond = await tab.$$eval('#values tbody td.beyond', (cells) => cells.length);
+      expect(beyond > 0, `32 bits, form ${form}: the table marks the values beyond the word`);
+    }
+    const word = new URLSearchParams(new URL(tab.url()).hash.slice(1));
+    expect(word.get('form') === 'exact' && word.get('bits') === '32', `the address keeps the form and the word: ${word}`);
+    await action(() => tab.check('#form-lagrange').then(() => tab.check('#bits-64')));
+
+    // Each command of the program explained on hover, from the machine's own table.
+    const helpLines = tool(stackvm, ['--help'], '').out.split('\n');
+    const dupHelp = helpLines.find((l) => l.startsWith('  DUP ')).trim().replace(/^DUP +/, 'DUP: ');
+    await tab.fill('#points', cases[0].typed);
+    await action(() => tab.click('#make'));
+    await tab.hover('#line-1');
+    expect((await tab.textContent('#command-help')) === dupHelp && (await tab.getAttribute('#line-1', 'title')) === dupHelp,
+      `line 1 explained: ${await tab.textContent('#command-help')}`);
 
     // The trace of the last case's first program at x = 2, stepped by buttons and keys.
     const first = (await program());
@@ -275,6 +306,25 @@ const cases = [
     const report = tool(stackvm, ['--check', 'cases.txt'], damaged, work);
     fs.rmSync(work, { recursive: true });
     expect((await tab.textContent('#report')) === report.out.trim(), `the report:\n${report.out}`);
+    // The same at X too, as stackvm --check CASES X... writes it.
+    await tab.fill('#check-x', '0..10 -3');
+    await action(() => tab.click('#check'));
+    const atX = fs.mkdtempSync(path.join(os.tmpdir(), 'stackpoly-check-'));
+    fs.writeFileSync(path.join(atX, 'cases.txt'), cases[3].typed);
+    const reportAtX = tool(stackvm, ['--check', 'cases.txt', '0..10', '-3'], damaged, atX);
+    fs.rmSync(atX, { recursive: true });
+    // The report names "…" in UTF-8, which the page shows as text.
+    const textAtX = Buffer.from(reportAtX.out, 'latin1').toString('utf8').trim();
+    expect(reportAtX.out !== report.out && (await tab.textContent('#report')) === textAtX, `the report at X:\n${textAtX}`);
+    const checkLink = new URLSearchParams(new URL(tab.url()).hash.slice(1));
+    expect(checkLink.get('programs') === damaged && checkLink.get('checkx') === '0..10 -3',
+      'the address keeps the programs to check and the X');
+    const restored = await browser.newPage();
+    await restored.goto(tab.url());
+    await restored.waitForSelector('body[data-ready-ms]');
+    expect((await restored.inputValue('#programs-in')) === damaged && (await restored.inputValue('#check-x')) === '0..10 -3',
+      'the link brings back the programs to check and the X');
+    await restored.close();
 
     // A shared link: the points, the form, the case, x and step come back in a new tab.
     await action(() => tab.fill('#points', cases[2].typed));
