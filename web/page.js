@@ -40,9 +40,10 @@
 
   class Trouble extends Error {} // a message for the user
 
+  // Shows a message under the points: `bad` for trouble, 'pending' for a line still being typed.
   function say(text, bad) {
     $('message').textContent = text;
-    $('message').className = bad ? 'fault' : '';
+    $('message').className = bad === 'pending' ? 'pending' : bad ? 'fault' : '';
   }
 
   // A whole number of the signed 64-bit word, from a field, or a message that names the field.
@@ -78,6 +79,27 @@
     });
     points[first] = `${count} ${points[first]}`;
     return `${points.join('\n')}\n0\n`;
+  }
+
+  // True when line n (from 1) of the points typed, the one a message names, is not yet a point
+  // but typing more could make it one: some short ending makes it "x y", "x,y" or "(x, y)" with
+  // x from 0 to 10 and y a signed 32-bit integer, as "6", "6 " and "(6," do.  A case file, or a
+  // line no ending mends, is not.
+  function stillTyping(text, n) {
+    const lines = text.split('\n');
+    const line = lines[n - 1];
+    const first = lines.find((l) => l.trim() !== '') || '';
+    if (line === undefined || /^\s*[+-]?\d+\s*$/.test(first)) return false; // a case file
+    // A whole point already: what is wrong is elsewhere, such as a sixth point.
+    for (const ending of ['', '0', ' 0', '0)', ' 0)', ', 0)', '0, 0)', '0 0']) {
+      let t = (line + ending).trim();
+      if (t.startsWith('(') && t.endsWith(')')) t = t.slice(1, -1).trim();
+      const words = t.split(/\s*,\s*|\s+/);
+      if (words.length !== 2 || !words.every((w) => /^[+-]?\d+$/.test(w))) continue;
+      const [x, y] = words.map(BigInt);
+      if (x >= 0n && x <= 10n && y >= -(2n ** 31n) && y < 2n ** 31n) return ending !== '';
+    }
+    return false;
   }
 
   // The cases of an input that stackpoly accepted, each completed to five points as stackpoly
@@ -206,8 +228,8 @@
       return refresh(next.button);
     }
     body.dataset.ms = (performance.now() - started).toFixed(1);
-    view.failed = failed;
-    body.dataset.state = failed ? 'error' : 'done';
+    view.failed = failed === true;
+    body.dataset.state = failed === 'pending' ? 'pending' : failed ? 'error' : 'done';
   }
 
   // Follows typing after a pause.
@@ -235,11 +257,20 @@
       view.typed = text;
     } catch (e) {
       if (!(e instanceof Trouble)) throw e;
+      // A line still being typed keeps the last good view, marked as not yet updated.
+      const line = /line (\d+):/.exec(e.message);
+      if (!button && view.ends.length > 0 && line && stillTyping(text, Number(line[1]))) {
+        say(`${e.message} (the view shows the last points that read, until this line does)`, 'pending');
+        body.dataset.stale = 'true';
+        writeAddress();
+        return 'pending';
+      }
       clearAll();
       say(e.message, true);
       writeAddress();
       return true;
     }
+    delete body.dataset.stale;
     say(view.verdict, view.checkFailed);
     failed = view.checkFailed;
     $('values-form').textContent = view.form;

@@ -115,7 +115,7 @@ const cases = [
       await tab.evaluate(() => { document.body.dataset.state = 'waiting'; });
       const start = Date.now();
       await what();
-      await tab.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state));
+      await tab.waitForFunction(() => ['done', 'error', 'pending'].includes(document.body.dataset.state));
       return Date.now() - start;
     }
 
@@ -277,6 +277,24 @@ const cases = [
     const under = await tab.textContent('#plot .pointer text');
     expect(under.startsWith('x = '), `the value under the pointer: ${under}`);
 
+    // A pause mid-number keeps the last good view, marked as not yet updated, with the line's
+    // message; the address holds what was typed; the point, once whole, is drawn.
+    await action(() => tab.fill('#points', cases[0].typed));
+    const before = await tab.$$eval('#plot circle.value', (m) => m.length);
+    for (const typed of ['6', '6 ', '(6,', '6 -']) {
+      await action(() => tab.fill('#points', `${cases[0].typed}\n${typed}`));
+      const kept = await tab.$$eval('#plot circle.value', (m) => m.length);
+      expect((await state()) === 'pending' && kept === before && (await program()) === road &&
+        (await tab.getAttribute('body', 'data-stale')) === 'true' && (await tab.textContent('#message')).includes('line 3:'),
+        `a pause after "${typed}" keeps the view: ${await state()}, ${kept} marks, ${await tab.textContent('#message')}`);
+      expect(new URLSearchParams(new URL(tab.url()).hash.slice(1)).get('points') === `${cases[0].typed}\n${typed}`,
+        `the address holds "${typed}" as typed`);
+    }
+    await action(() => tab.fill('#points', `${cases[0].typed}\n6 1`));
+    expect((await state()) === 'done' && (await tab.getAttribute('body', 'data-stale')) === null &&
+      (await program()) === tool(stackpoly, [], asCases(`${cases[0].typed}\n6 1`)).out.split(/(?<=END\n\n)/)[0],
+      'the point, once whole, is drawn');
+
     // A bad input: the tool's own message, naming the line as typed.
     await action(() => tab.fill('#points', '1 5\n3 x'));
     const bad = tool(stackpoly, [], asCases('1 5\n3 x')).err.trim();
@@ -289,11 +307,14 @@ const cases = [
     await action(() => tab.fill('#points', cases[0].typed));
     expect((await state()) === 'done' && (await program()) === road && /^\d+ 11 \d+ 1 download$/.test(await panes()) &&
       (await tab.textContent('#message')).includes('right at'), `a good input restores them: ${await panes()}`);
-    for (const [typed, message] of [['1 5\n\n3', 'line 3: expected one point, "x y", "x,y" or "(x, y)", found "3"'],
-      ['0 0\n1 1\n2 2\n3 3\n4 4\n5 5', 'line 6: a sixth point; a case has at most five']]) {
-      await action(() => tab.fill('#points', typed));
-      expect((await state()) === 'error' && (await tab.textContent('#message')) === message, `the message ${message}`);
-    }
+    // A line that typing could still mend gives its error at once on Make.
+    await action(() => tab.fill('#points', '1 5\n\n3').then(() => tab.click('#make')));
+    const unmended = 'line 3: expected one point, "x y", "x,y" or "(x, y)", found "3"';
+    expect((await state()) === 'error' && (await tab.textContent('#message')) === unmended, `the message ${unmended}`);
+    // A sixth point is whole: no typing mends it.
+    await action(() => tab.fill('#points', '0 0\n1 1\n2 2\n3 3\n4 4\n5 5'));
+    const sixth = 'line 6: a sixth point; a case has at most five';
+    expect((await state()) === 'error' && (await tab.textContent('#message')) === sixth, `the message ${sixth}`);
 
     // Pasted programs checked against the cases: the checker's own report.
     await action(() => tab.fill('#points', cases[3].typed));
