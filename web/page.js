@@ -42,7 +42,14 @@
 
   // Shows a message under the points: `bad` for trouble, 'pending' for a line still being typed.
   function say(text, bad) {
-    $('message').textContent = text;
+    // The tools' command lines in the text as code, which never breaks inside.
+    const parts = text.split(/(stack(?:poly|vm)(?: --[a-z]+(?:[ =](?:[a-z]+|\d+))?)*)/);
+    $('message').replaceChildren(...parts.map((part, i) => {
+      if (i % 2 === 0) return part;
+      const code = document.createElement('code');
+      code.textContent = part;
+      return code;
+    }));
     $('message').className = bad === 'pending' ? 'pending' : bad ? 'fault' : '';
   }
 
@@ -515,7 +522,8 @@
     const H = Math.round(Math.min(Math.max(W * 0.58, 220), 420));
     svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
     svg.setAttribute('height', H);
-    const right = 12, top = 14, bottom = 36;
+    // A band for the faults above the plot, apart from every value.
+    const band = 18, right = 12, top = 14 + band + 6, bottom = 36;
     let x0 = Number(from), x1 = Number(to);
     if (x0 === x1) [x0, x1] = [x0 - 1, x1 + 1];
     const curve = [];
@@ -528,6 +536,15 @@
     const ys = [...curve.map((c) => c[1]), ...shown.map((p) => Number(p.y)),
       ...view.values.filter((v) => v.got !== null).map((v) => Number(v.got))];
     let y0 = Math.min(...ys), y1 = Math.max(...ys);
+    // The given points are seen: the height reaches past them by at most twice their spread,
+    // and what lies beyond is clipped, with a mark at the edge.
+    if (shown.length) {
+      const py = shown.map((p) => Number(p.y));
+      const low = Math.min(...py), high = Math.max(...py);
+      const reach = 2 * Math.max(high - low, Math.abs(high), Math.abs(low), 1);
+      y0 = Math.max(y0, low - reach);
+      y1 = Math.min(y1, high + reach);
+    }
     if (y0 === y1) [y0, y1] = [y0 - 1, y1 + 1];
     const pad = (y1 - y0) * 0.05;
     [y0, y1] = [y0 - pad, y1 + pad];
@@ -548,18 +565,29 @@
     }
     axes.append(element('text', { x: W - right, y: H - 4, 'text-anchor': 'end' }, 'x'));
     shapes.push(axes);
+    const faultBand = element('rect', { class: 'band', x: left, y: top - band - 6, width: W - left - right, height: band });
+    faultBand.append(element('title', {}, 'where the program faults'));
+    shapes.push(faultBand);
+    // The curve, clipped to the plot's height.
+    const clip = element('clipPath', { id: 'plot-area' });
+    clip.append(element('rect', { x: left, y: top, width: W - left - right, height: H - top - bottom }));
+    shapes.push(clip);
     shapes.push(element('path', {
-      class: 'curve',
-      d: curve.map(([x, y], i) => `${i ? 'L' : 'M'}${sx(x).toFixed(2)} ${sy(y).toFixed(2)}`).join(''),
+      class: 'curve', 'clip-path': 'url(#plot-area)',
+      d: curve.map(([x, y], i) => `${i ? 'L' : 'M'}${sx(x).toFixed(2)} ${sy(Math.max(Math.min(y, y1 + 3 * (y1 - y0)), y0 - 3 * (y1 - y0))).toFixed(2)}`).join(''),
     }));
+    // The x of the trace, where it lies in the range.
+    const traceX = /^[+-]?\d+$/.test($('trace-x').value.trim()) ? Number($('trace-x').value) : NaN;
+    if (traceX >= x0 && traceX <= x1)
+      shapes.push(element('line', { class: 'trace-x', x1: sx(traceX), x2: sx(traceX), y1: top, y2: H - bottom }));
     // The crosses of faults shrink where they would run together.
     const faultCount = view.values.filter((v) => v.got === null).length;
     const c = Math.max(2, Math.min(5, (W - left - right) / (2.5 * faultCount)));
     for (const v of view.values) {
       const cx = sx(Number(v.x));
       if (v.got === null) {
-        // A fault: a cross at the foot of the plot, naming it.
-        const y = H - bottom - 8;
+        // A fault: a cross in the band above the plot, naming it.
+        const y = top - band / 2 - 6;
         const mark = element('g', { class: 'fault-mark', 'data-x': `${v.x}` });
         mark.append(element('line', { x1: cx - c, x2: cx + c, y1: y - c, y2: y + c }),
           element('line', { x1: cx - c, x2: cx + c, y1: y + c, y2: y - c }),
@@ -567,7 +595,16 @@
         shapes.push(mark);
         continue;
       }
-      const mark = element('circle', { class: 'value', cx, cy: sy(Number(v.got)), r: 3,
+      const y = Number(v.got);
+      if (y > y1 || y < y0) {
+        // Beyond the plot's height: a mark at its edge.
+        const edge = y > y1 ? top : H - bottom, d = y > y1 ? 7 : -7;
+        const mark = element('path', { class: 'value clipped', d: `M${cx} ${edge}l-5 ${d}h10z`, 'data-x': `${v.x}`, 'data-y': `${v.got}` });
+        mark.append(element('title', {}, `x = ${v.x}: the program gives ${v.got}, beyond the plot's height`));
+        shapes.push(mark);
+        continue;
+      }
+      const mark = element('circle', { class: 'value', cx, cy: sy(y), r: 3,
         'data-x': `${v.x}`, 'data-y': `${v.got}` });
       mark.append(element('title', {}, `x = ${v.x}: the program gives ${v.got}, exact ${fraction(v.exact)}`));
       shapes.push(mark);
@@ -576,12 +613,10 @@
     if (firstFault) {
       const at = sx(Number(firstFault.x));
       const anchor = at > W / 2 ? 'end' : 'start';
-      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 18,
-        'text-anchor': anchor }, `faults from x = ${label(Number(firstFault.x))}`));
       // What went wrong, without the operands, which the message under the plot gives.
       const reason = (view.faults.get(`${firstFault.x}`) || '').replace(/^line \d+: (-?\d+ [A-Z]+ (-?\d+ )?)?/, '');
-      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: H - bottom - 32,
-        'text-anchor': anchor }, reason));
+      shapes.push(element('text', { class: 'fault-text', x: anchor === 'end' ? at - 8 : at + 8, y: top - band / 2 - 2,
+        'text-anchor': anchor }, `faults from x = ${label(Number(firstFault.x))}: ${reason}`));
     }
     for (const p of shown) {
       const mark = element('circle', { class: p.given ? 'point' : 'point completed', cx: sx(p.x), cy: sy(Number(p.y)),
@@ -613,6 +648,45 @@
       pointer.setAttribute('visibility', 'visible');
     };
     svg.onpointerleave = () => pointer.setAttribute('visibility', 'hidden');
+  }
+
+  // ---- Zoom and pan ----
+
+  // Sets the range of the plot to [from, to], kept within the word, and redraws.
+  function setRange(from, to) {
+    const clamp = (v) => (v < MIN64 ? MIN64 : v > MAX64 ? MAX64 : v);
+    $('range-from').value = `${clamp(from)}`;
+    $('range-to').value = `${clamp(to)}`;
+    refresh(false);
+  }
+
+  // Zooms by `factor` (below 1: in) around x = `at`, keeping a range of two x at least.
+  function zoom(factor, at) {
+    if (!view.range) return;
+    const [from, to] = view.range;
+    const centre = at === undefined ? (from + to) / 2n : at;
+    const half = (to - from) / 2n;
+    let wider = BigInt(Math.round(Number(half) * factor));
+    if (wider < 1n) wider = 1n;
+    setRange(centre - wider, centre + wider);
+  }
+
+  // Pans by a fraction of the range.
+  function pan(share) {
+    if (!view.range) return;
+    const [from, to] = view.range;
+    let by = BigInt(Math.round(Number(to - from) * share));
+    if (by === 0n) by = share < 0 ? -1n : 1n;
+    setRange(from + by, to + by);
+  }
+
+  // The x under a pointer event, from the plot's own scale.
+  function xAt(event) {
+    const svg = $('plot');
+    const box = svg.getBoundingClientRect();
+    const [from, to] = view.range;
+    const share = Math.min(Math.max((event.clientX - box.left) / box.width, 0), 1);
+    return from + BigInt(Math.round(Number(to - from) * share));
   }
 
   // ---- The trace ----
@@ -860,6 +934,42 @@
     if (location.hash !== written && readAddress()) refresh(true);
   };
   new ResizeObserver(() => view.range && draw()).observe($('plot'));
+  $('zoom-in').onclick = () => zoom(0.5);
+  $('zoom-out').onclick = () => zoom(2);
+  $('pan-left').onclick = () => pan(-0.25);
+  $('pan-right').onclick = () => pan(0.25);
+  $('zoom-reset').onclick = () => setRange(0n, 10n);
+  $('plot').ondblclick = () => setRange(0n, 10n);
+  // The wheel zooms once the plot has focus, or with Ctrl (a pinch on a touchpad), so that
+  // scrolling the page never does.
+  $('plot').addEventListener('wheel', (e) => {
+    if (document.activeElement !== $('plot') && !e.ctrlKey) return;
+    e.preventDefault();
+    if (view.range) zoom(e.deltaY > 0 ? 1.25 : 0.8, xAt(e));
+  }, { passive: false });
+  // Two fingers pinch: the range follows the change of their distance.
+  const touches = new Map();
+  let pinchFrom = null;
+  $('plot').addEventListener('pointerdown', (e) => {
+    touches.set(e.pointerId, e.clientX);
+    if (touches.size === 2) pinchFrom = Math.abs([...touches.values()].reduce((a, b) => a - b));
+  });
+  $('plot').addEventListener('pointermove', (e) => {
+    if (!touches.has(e.pointerId)) return;
+    touches.set(e.pointerId, e.clientX);
+    if (touches.size !== 2 || !pinchFrom) return;
+    const now = Math.abs([...touches.values()].reduce((a, b) => a - b));
+    if (now > 0 && Math.abs(now / pinchFrom - 1) > 0.2) {
+      zoom(pinchFrom / now);
+      pinchFrom = now;
+    }
+  });
+  for (const type of ['pointerup', 'pointercancel'])
+    $('plot').addEventListener(type, (e) => {
+      touches.delete(e.pointerId);
+      if (touches.size < 2) pinchFrom = null;
+    });
+  $('plot').style.touchAction = 'pan-y';
 
   // Loads the module (compiled once, instantiated anew for each run) and draws the first view.
   (async () => {

@@ -157,7 +157,8 @@ const cases = [
         const marked = await tab.$$eval('#values tbody tr.off', (rows) => rows.map((r) => r.cells[0].textContent));
         expect(marked.join(' ') === '1 2 4 5 6', `${name}: the rows marked are ${marked}`);
       }
-      const marks = await tab.$$eval('#plot circle.value', (m) => m.map((e) => e.getAttribute('data-y')));
+      // A mark for each value: a dot, or at the edge one beyond the plot's height.
+      const marks = await tab.$$eval('#plot .value', (m) => m.map((e) => e.getAttribute('data-y')));
       expect(JSON.stringify(marks) === JSON.stringify(want), `${name}: a mark for each value`);
       const points = await tab.$$eval('#plot circle.point', (m) => m.map((e) => `${e.getAttribute('data-x')} ${e.getAttribute('data-y')}`));
       expect(points.length === 5, `${name}: five points marked, ${points}`);
@@ -196,7 +197,44 @@ const cases = [
         `32 bits, form ${form}: the values ${got} are stackvm's ${want}`);
       const beyond = await tab.$$eval('#values tbody td.beyond', (cells) => cells.length);
       expect(beyond > 0, `32 bits, form ${form}: the table marks the values beyond the word`);
+      // Faults are crosses in the band above the plot, never among the values; the given points
+      // are in view.
+      const layout = await tab.evaluate(() => {
+        const band = document.querySelector('#plot .band').getBBox();
+        const area = document.querySelector('#plot-area rect').getBBox();
+        const crosses = [...document.querySelectorAll('#plot .fault-mark line')].map((l) => [l.y1.baseVal.value, l.y2.baseVal.value]);
+        const points = [...document.querySelectorAll('#plot circle.point')].map((c) => c.cy.baseVal.value);
+        return { band: [band.y, band.y + band.height], area: [area.y, area.y + area.height], crosses, points };
+      });
+      const faults = want.filter((v) => v === '? (a fault)').length;
+      expect(layout.crosses.length === 2 * faults &&
+        layout.crosses.every(([a, b]) => Math.min(a, b) >= layout.band[0] && Math.max(a, b) <= layout.band[1]),
+      `32 bits, form ${form}: ${faults} faults, each a cross in the band ${layout.band}`);
+      expect(layout.points.every((y) => y >= layout.area[0] && y <= layout.area[1]),
+        `32 bits, form ${form}: the points are in view`);
     }
+    // Nothing clipped and nothing split, at a desktop's size and a phone's, with values over the
+    // whole 32-bit range: every cell and line is in the window or in a scroller of its own.
+    const clipped = () => tab.evaluate(() => {
+      const out = [];
+      for (const e of document.querySelectorAll('td, th, li, code, label, button, p')) {
+        if (!e.offsetParent) continue;
+        let p = e.parentElement, scroller = null;
+        for (; p && p !== document.body; p = p.parentElement)
+          if (/auto|scroll/.test(getComputedStyle(p).overflowX)) { scroller = p; break; }
+        const r = e.getBoundingClientRect();
+        if (!scroller && (r.left < -1 || r.right > innerWidth + 1)) out.push(`${e.tagName} ${e.textContent.slice(0, 20)}`);
+        if (e.tagName === 'CODE' && e.getClientRects().length > 1) out.push(`code split: ${e.textContent}`);
+      }
+      return { wide: document.documentElement.scrollWidth, out };
+    });
+    for (const [width, height] of [[1280, 900], [390, 844]]) {
+      await tab.setViewportSize({ width, height });
+      await tab.waitForTimeout(100);
+      const found = await clipped();
+      expect(found.wide <= width && found.out.length === 0, `at ${width}x${height}: ${found.wide} px wide, clipped: ${found.out.slice(0, 5)}`);
+    }
+    await tab.setViewportSize({ width: 1280, height: 900 });
     const word = new URLSearchParams(new URL(tab.url()).hash.slice(1));
     expect(word.get('form') === 'exact' && word.get('bits') === '32', `the address keeps the form and the word: ${word}`);
     await action(() => tab.check('#form-lagrange').then(() => tab.check('#bits-64')));
@@ -271,6 +309,28 @@ const cases = [
     await action(() => tab.fill('#range-from', '0').then(() => tab.fill('#range-to', '10')));
     expect((await state()) === 'done' && (await tab.textContent('#values-fault')) === '' &&
       (await tab.$$('#values tbody tr')).length === 11, 'the mended range draws again');
+
+    // Zoom and pan: by buttons, the wheel once the plot has focus, and back to 0..10 by a double
+    // click; the wheel over the plot without focus or Ctrl scrolls the page alone.
+    const range = async () => `${await tab.inputValue('#range-from')}..${await tab.inputValue('#range-to')}`;
+    await action(() => tab.click('#zoom-in'));
+    expect((await range()) === '2..8', `zoomed in: ${await range()}`);
+    await action(() => tab.click('#pan-right'));
+    expect((await range()) === '4..10', `panned: ${await range()}`);
+    await tab.focus('#make');
+    await tab.hover('#plot');
+    await tab.mouse.wheel(0, 100);
+    await tab.waitForTimeout(50);
+    expect((await range()) === '4..10', 'the wheel without the focus does not zoom');
+    await tab.focus('#plot');
+    await action(() => tab.mouse.wheel(0, 100));
+    expect((await range()) !== '4..10', `the wheel zooms once the plot has focus: ${await range()}`);
+    await action(() => tab.dblclick('#plot'));
+    expect((await range()) === '0..10', `a double click goes back: ${await range()}`);
+    // The trace's x is marked.
+    await action(() => tab.fill('#trace-x', '3'));
+    const traceMark = await tab.$eval('#plot line.trace-x', (l) => l.x1.baseVal.value).catch(() => null);
+    expect(traceMark !== null, 'the x of the trace is marked on the plot');
 
     // The pointer over the plot tells the value under it.
     await tab.hover('#plot');
