@@ -237,6 +237,13 @@ const cases = [
     await tab.setViewportSize({ width: 1280, height: 900 });
     const word = new URLSearchParams(new URL(tab.url()).hash.slice(1));
     expect(word.get('form') === 'exact' && word.get('bits') === '32', `the address keeps the form and the word: ${word}`);
+    const wordTab = await browser.newPage();
+    await wordTab.goto(tab.url());
+    await wordTab.waitForSelector('body[data-ready-ms]');
+    expect((await wordTab.isChecked('#form-exact')) && (await wordTab.isChecked('#bits-32')) &&
+      (await wordTab.$$eval('#program li', (items) => items.map((i) => `${i.textContent}\n`).join('') + '\n')) === (await program()),
+    'the link brings back the form, the word and the program');
+    await wordTab.close();
     await action(() => tab.check('#form-lagrange').then(() => tab.check('#bits-64')));
 
     // Each command of the program explained on hover, from the machine's own table.
