@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <numeric>
 #include <poll.h>
@@ -144,8 +145,26 @@ static unsigned char in[CHUNK + 8];
 static std::size_t in_pos, in_end;
 // Input line of the next unscanned byte, counting from 1.
 static std::uint64_t in_line = 1;
-// Set once standard input has ended, so that it is not read again.
+// Set once the input has ended, so that it is not read again.
 static bool in_ended;
+// The input being read: standard input, or the FILE named on the command line.
+static int in_fd = STDIN_FILENO;
+// Its name in messages, "FILE:LINE: ..."; null when standard input alone is read, whose
+// messages say "line LINE: ...".
+static const char *in_name = nullptr;
+// No case of the input being read has ended yet: a file of programs is named as likely only
+// where its first count is wanted.
+static bool in_fresh = true;
+
+// Ends the run as die() does, for the input being read: "stackpoly: FILE:<what><detail>".
+[[noreturn]] static void die_at(const char *what, const char *detail) {
+    char line[400];
+    char *o = put(line, in_name);
+    o = put(o, ":");
+    o = put(o, what);
+    *o = '\0';
+    die(line, detail);
+}
 
 // Reads the next chunk of standard input into in[], after its first `kept` bytes; false at its
 // end.  Everything printed so far goes out first, so that a process driving this one through
@@ -154,12 +173,13 @@ static bool refill(std::size_t kept = 0) {
     if (in_ended) return false;
     flush_output();
     for (;;) {
-        ssize_t n = read(STDIN_FILENO, in + kept, CHUNK - kept);
+        ssize_t n = read(in_fd, in + kept, CHUNK - kept);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
-                wait_for(STDIN_FILENO, POLLIN);
+                wait_for(in_fd, POLLIN);
             else if (errno != EINTR)
-                die("read error: ", std::strerror(errno));
+                in_name ? die_at("read error: ", std::strerror(errno))
+                        : die("read error: ", std::strerror(errno));
             continue;
         }
         if (n == 0) {
@@ -309,7 +329,7 @@ static bool is_command(const Token &token) {
         read_token();
     }
     // Each case read leaves its program in out[] until it is written.
-    const bool first_count = want == Want::COUNT && out_len == 0 && !out_written;
+    const bool first_count = want == Want::COUNT && in_fresh;
     flush_output();
     // What fail says was wanted, by Want: the words before "I of N" and after it (none for a
     // count, which belongs to no point).
@@ -339,6 +359,7 @@ static bool is_command(const Token &token) {
     if (first_count && is_command(word))
         o = put(o, " (is this a file of programs? cases are wanted here)");
     *o = '\0';
+    if (in_name) die_at("", text);
     die("line ", text);
 }
 
@@ -1001,6 +1022,10 @@ static void leave_input_after(std::size_t zero_end) {
     die("", text, 2);
 }
 
+// The FILEs named on the command line, in order ("-" for standard input); none: standard input.
+static const char **files;
+static int file_count;
+
 // The form of program the run writes: Lagrange's terms, each divided on its own (the default),
 // Horner's rule over D times the polynomial, divided once, or exact wherever the value fits.
 enum class Form { LAGRANGE, HORNER, EXACT };
@@ -1009,7 +1034,7 @@ static Form form = Form::LAGRANGE;
 
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
 // --version (-V) answer at once, the first of them that comes; --form chooses the form; "--"
-// ends the options; any other option, and any argument at all, is a usage error.  Nothing is
+// ends the options; every other argument is a FILE; any other option is a usage error.  Nothing is
 // read.
 static void read_arguments(int argc, char **argv) {
     static const option options[] = {{"form", required_argument, nullptr, 'f'},
@@ -1018,49 +1043,43 @@ static void read_arguments(int argc, char **argv) {
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
     static const char usage[] =
-        "Usage: stackpoly [--form FORM] [--bits N] < FILE\n"
-        "Read cases of up to five points from standard input and write, for each, a\n"
-        "stack-machine program that evaluates the interpolation polynomial through them.\n"
+        "Usage: stackpoly [--form FORM] [--bits N] [FILE]...\n"
+        "Read cases of up to five points from each FILE in turn (standard input when\n"
+        "there is none, or for -) and write, for each case, a stack-machine program\n"
+        "that evaluates the interpolation polynomial through its points.\n"
         "\n"
         "A case is a count n from 1 to 5 and n pairs \"x y\": x from 0 to 10, distinct\n"
-        "within the case, and y a signed 32-bit integer, all separated by any white\n"
-        "space.  A count of 0 ends the input; nothing after it is taken as input.  Each\n"
-        "case is completed to five points by the smallest x it leaves free, each with\n"
-        "y = 0.  Each program is one command per line, closed by END and an empty line.\n"
+        "within the case, and y a signed 32-bit integer, separated by any white space.\n"
+        "A count of 0 ends each input.  Each case is completed to five points by the\n"
+        "smallest x it leaves free, each with y = 0.  Each program is one command per\n"
+        "line, closed by END and an empty line.\n"
         "\n"
-        "      --form FORM  the form of the programs:\n"
-        "                     lagrange  (the default) the five Lagrange terms, each\n"
-        "                               divided on its own: exact at the five points\n"
-        "                               alone, where they fit 32-bit words\n"
-        "                     horner    D times the polynomial by Horner's rule, divided\n"
-        "                               by D once: the value truncated toward zero at\n"
-        "                               every x where the values fit the word, which\n"
-        "                               64-bit words hold for x from -40 to 50\n"
-        "                     exact     the value truncated toward zero wherever it\n"
-        "                               fits the word, and a fault where it does not,\n"
-        "                               never a wrong value: for x from -275 to 285\n"
-        "                               in 64-bit words, from 0 to 10 in 32-bit words,\n"
-        "                               and a fault beyond\n"
+        "      --form FORM  lagrange (the default): exact at the five points alone;\n"
+        "                   horner: the value truncated toward zero wherever no step\n"
+        "                   leaves the word (x from -40 to 50 in 64 bits);\n"
+        "                   exact: that value wherever it fits the word, a fault\n"
+        "                   elsewhere (x from -275 to 285 in 64 bits, 0 to 10 in 32)\n"
         "      --bits N     with --form exact, programs for words of N bits, 32 or 64\n"
         "                   (the default), as 'stackvm --bits N' runs them\n"
         "  -h, --help       show this help and exit\n"
         "  -V, --version    show the version and exit\n"
         "\n"
-        "Exit status: 0 after the terminating 0; 1 for bad input (one line on standard\n"
-        "error names its input line) or a failed read or write; 2 for a bad command\n"
-        "line, when nothing is read.  Run the programs with 'stackvm'.\n"
+        "Exit status: 0 after the last 0; 1 for bad input (one line on standard error\n"
+        "names its FILE and line) or a failed read or write; 2 for a bad command line,\n"
+        "when nothing is read.  Run the programs with 'stackvm'.\n"
         "Full documentation: man stackpoly\n";
     opterr = 0; // the messages are ours, named "stackpoly" whatever argv[0] is
-    const char *argument = nullptr;
+    files = new const char *[static_cast<std::size_t>(argc)];
+    file_count = 0;
     while (optind < argc) {
         const char *arg = argv[optind];
         if (std::strcmp(arg, "--") == 0) {
-            if (++optind < argc && !argument) argument = argv[optind];
+            while (++optind < argc) files[file_count++] = argv[optind];
             break;
         }
         if (arg[0] != '-' || arg[1] == '\0') {
             // Options come first, whatever their place: "stackpoly FILE --help" helps.
-            if (!argument) argument = arg;
+            files[file_count++] = arg;
             ++optind;
             continue;
         }
@@ -1100,9 +1119,6 @@ static void read_arguments(int argc, char **argv) {
             usage_error("invalid option -- ", option, "");
         }
     }
-    if (argument)
-        usage_error("unexpected argument ", argument,
-                    " (cases are read from standard input: stackpoly < FILE)");
     if (bits_given && form != Form::EXACT)
         usage_error("option ", "--bits",
                     " goes with --form exact: the programs of the other forms do not depend on "
@@ -1133,7 +1149,7 @@ static void skip_mark() {
                 begun = true;
                 continue;
             }
-            if (mark.refused) die("line 1: ", mark.refused);
+            if (mark.refused) in_name ? die_at("1: ", mark.refused) : die("line 1: ", mark.refused);
             in_pos = len;
             return;
         }
@@ -1150,6 +1166,7 @@ static Place write_programs(Place at) {
         if (out_len >= BLOCK) write_output(BLOCK);
         int n = read_number(at, 0, 5, Want::COUNT);
         if (n == 0) return at;
+        in_fresh = false;
         int set = 0; // the x given in this case, as the bits 0 to 10
         for (int i = 0; i < n; ++i) {
             p[i] = read_number(at, 0, 10, Want::X, i, n);
@@ -1183,10 +1200,12 @@ static Place write_programs(Place at) {
     }
 }
 
-// Reads the command line, then the cases, and prints their programs.
-int main(int argc, char **argv) {
-    read_arguments(argc, argv);
-    if (form != Form::LAGRANGE) make_weights();
+// Reads one input to its 0, from its start, and prints the programs of its cases.
+static void write_input() {
+    in_pos = in_end = 0;
+    in_line = 1;
+    in_ended = false;
+    in_fresh = true;
     skip_mark();
     Place at{in_pos, in_line};
     switch (form) {
@@ -1196,8 +1215,36 @@ int main(int argc, char **argv) {
     }
     in_pos = at.pos;
     in_line = at.line;
+}
+
+// Reads the command line, then the cases of each FILE in turn, or of standard input, and prints
+// their programs.
+int main(int argc, char **argv) {
+    read_arguments(argc, argv);
+    if (form != Form::LAGRANGE) make_weights();
+    if (file_count == 0) {
+        write_input();
+        flush_output();
+        // The 0 was read with the white space after it, unless that was not in the chunk.
+        leave_input_after(in_pos > 0 && is_space[in[in_pos - 1]] ? in_pos - 1 : in_pos);
+        return 0;
+    }
+    for (int k = 0; k < file_count; ++k) {
+        const char *file = files[k];
+        const bool standard = std::strcmp(file, "-") == 0;
+        in_name = standard ? "standard input" : file;
+        in_fd = standard ? STDIN_FILENO : open(file, O_RDONLY);
+        if (in_fd < 0) {
+            flush_output();
+            char quoted[300];
+            *put_quoted(quoted, file, std::strlen(file), '\'') = '\0';
+            char text[400];
+            *put(put(put(text, "cannot open "), quoted), ": ") = '\0';
+            die(text, std::strerror(errno));
+        }
+        write_input();
+        if (!standard) close(in_fd);
+    }
     flush_output();
-    // The 0 was read with the white space after it, unless that was not in the chunk.
-    leave_input_after(in_pos > 0 && is_space[in[in_pos - 1]] ? in_pos - 1 : in_pos);
     return 0;
 }

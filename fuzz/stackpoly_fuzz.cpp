@@ -79,6 +79,12 @@ void reset_program() {
     form = Form::LAGRANGE;
     bits = 64;
     bits_given = false;
+    in_fd = STDIN_FILENO;
+    in_name = nullptr;
+    in_fresh = true;
+    delete[] files;
+    files = nullptr;
+    file_count = 0;
     // weights and row_of are made by the run that first writes Horner's form, the same in every
     // run; making them again for every input would only slow the target down.
     static_cast<void>(weights);

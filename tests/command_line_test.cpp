@@ -120,39 +120,9 @@ TEST_P(StackvmArguments, AnswerWithoutReadingInput) {
     expect_answer("stackvm", GetParam());
 }
 
-const std::string not_read = " (cases are read from standard input: stackpoly < FILE)\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, StackpolyArguments,
     testing::Values(
-        ArgumentCase{"FileName",
-                     {"examples/road.in"},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument 'examples/road.in'" + not_read + try_help},
-        ArgumentCase{
-            "Dash", {"-"}, 2, "", "stackpoly: unexpected argument '-'" + not_read + try_help},
-        ArgumentCase{"ArgumentWithANewline",
-                     {"a\nb"},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument 'a\\x0ab'" + not_read + try_help},
-        ArgumentCase{"ArgumentWithAQuote",
-                     {"it's"},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument 'it\\'s'" + not_read + try_help},
-        ArgumentCase{"LongArgumentCut",
-                     {std::string(250, 'a')},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument 'aaaaaaaaaaaaaaaaaaaa'... (250 bytes)" +
-                         not_read + try_help},
-        ArgumentCase{"OptionAfterDoubleDash",
-                     {"--", "--help"},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument '--help'" + not_read + try_help},
         ArgumentCase{"FormWithoutItsValue",
                      {"--form"},
                      2,
@@ -182,12 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--form", "exact", "--bits"},
                      2,
                      "",
-                     "stackpoly: option '--bits' needs a value: 32 or 64\n" + try_help},
-        ArgumentCase{"FormThenAFile",
-                     {"--form", "horner", "cases.in"},
-                     2,
-                     "",
-                     "stackpoly: unexpected argument 'cases.in'" + not_read + try_help}),
+                     "stackpoly: option '--bits' needs a value: 32 or 64\n" + try_help}),
     [](const auto &row) { return row.param.name; });
 
 const std::string x_wanted = "' (a signed 64-bit decimal integer, or a range of them such as "
