@@ -232,7 +232,7 @@ bool Reader::next(Case &c) {
     if (n == 0) {
         leave(at);
         done_ = true;
-        return false;
+        return more_ && more_() && next(c);
     }
     bool taken[11] = {};
     for (int i = 0; i < n; ++i) {

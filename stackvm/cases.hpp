@@ -46,6 +46,10 @@ class Reader {
     // the 0.
     bool next(Case &c);
 
+    // At each terminating 0, calls `more`: when it returns true, having restarted the reader on
+    // the next input, the cases go on there, as one stream.
+    void then(std::function<bool()> more) { more_ = std::move(more); }
+
   private:
     // Bytes of a word kept to quote it in a message: as many as a quote shows whole.
     static constexpr std::size_t KEPT = text::SHOWN;
@@ -101,15 +105,16 @@ class Reader {
     [[noreturn]] void fail_repeated(int i, int n, int earlier) const;
 
     Source source_;
-    std::vector<char> buf_;     // input read but not yet taken, the sentinel, and padding
-    std::size_t pos_ = 0;       // next byte to take
-    std::size_t end_ = 0;       // end of the bytes read
-    bool ended_ = false;        // the source has no more
-    bool started_ = false;      // the byte-order mark has been looked for
-    bool done_ = false;         // the terminating 0 has been read
-    bool counted_ = false;      // the first count has been read
-    bool last_newline_ = false; // the last byte read from the source was a newline
-    std::uint64_t line_ = 1;    // input line at pos_
+    std::vector<char> buf_;      // input read but not yet taken, the sentinel, and padding
+    std::size_t pos_ = 0;        // next byte to take
+    std::size_t end_ = 0;        // end of the bytes read
+    bool ended_ = false;         // the source has no more
+    bool started_ = false;       // the byte-order mark has been looked for
+    bool done_ = false;          // the terminating 0 has been read
+    std::function<bool()> more_; // restarts the reader on the next input, if there is one
+    bool counted_ = false;       // the first count has been read
+    bool last_newline_ = false;  // the last byte read from the source was a newline
+    std::uint64_t line_ = 1;     // input line at pos_
     LastX last_x_;
 };
 

@@ -173,14 +173,32 @@ int open_file(const Session &s, const char *name, const char *what) {
     return fd;
 }
 
-// Checks every program against its case in FILE and writes the report; its exit status.
+// Checks every program against its case in the FILEs, read in order as one stream of cases,
+// and writes the report; its exit status.  Every FILE is opened first.
 int check_programs(Session &s) {
-    int fd = open_file(s, s.options.check, "the file of cases");
-    const std::string name = file_name(s.options.check, '\0');
-    const std::string failure = "cannot read the file of cases " + file_name(s.options.check, '\'');
-    cases::Reader cases([&s, fd, &failure](char *buf, std::size_t size) {
-        return s.io.read(fd, failure, buf, size);
+    const std::vector<const char *> &files = s.options.check_files;
+    std::vector<int> fds;
+    for (const char *file : files) fds.push_back(open_file(s, file, "the file of cases"));
+    std::size_t current = 0; // the FILE being read
+    std::string failure;
+    auto source = [&s, &fds, &current, &failure](char *buf, std::size_t size) {
+        return s.io.read(fds[current], failure, buf, size);
+    };
+    auto reading = [&](std::size_t k) {
+        current = k;
+        failure = "cannot read the file of cases " + file_name(files[k], '\'');
+    };
+    reading(0);
+    cases::Reader cases(source);
+    cases.then([&]() {
+        if (current + 1 == files.size()) return false;
+        reading(current + 1);
+        cases.restart(source);
+        return true;
     });
+    std::string names;
+    for (std::size_t k = 0; k < files.size(); ++k)
+        names += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + file_name(files[k], '\'');
     check::Checker checker(
         s.machine, cases,
         [&s](const std::string &line) {
@@ -197,12 +215,12 @@ int check_programs(Session &s) {
     try {
         check::Tally tally = checker.run();
         if (tally.all_right()) return 0;
-        s.io.put(report::summary(tally, file_name(s.options.check, '\''), s.options.rules.bits) +
-                 "\n");
+        s.io.put(report::summary(tally, names, s.options.rules.bits) + "\n");
         return 1;
     } catch (const cases::BadCase &bad) {
         s.io.flush();
-        s.io.fail(name + ":" + std::to_string(bad.line) + ": " + bad.what);
+        s.io.fail(file_name(files[current], '\0') + ":" + std::to_string(bad.line) + ": " +
+                  bad.what);
     }
 }
 

@@ -47,56 +47,25 @@ using Row = option_table::Row<Opt>;
 constexpr Row ROWS[] = {
     {Opt::BITS, "bits", '\0', "N", "32 or 64", "words of N bits, 32 or 64 (default 64)"},
     {Opt::EXACT, "exact", '\0', nullptr, nullptr,
-     "a division that leaves a remainder is a fault; under --check,\n"
-     "every program must divide exactly at its points (by default,\n"
-     "those laid out as 'stackpoly' writes them)"},
+     "a division with a remainder is a fault; under --check, every\n"
+     "program must divide exactly at its points"},
     {Opt::NO_EXACT, "no-exact", '\0', nullptr, nullptr,
-     "a division truncates toward zero, remainder or not (the\n"
-     "default when running at X); under --check, every program is\n"
-     "held to its values alone"},
+     "a division truncates, remainder or not (the default); under\n"
+     "--check, every program is held to its values alone"},
     {Opt::KEEP_GOING, "keep-going", 'k', nullptr, nullptr,
-     "after a faulty program, report it and go on with the next;\n"
-     "its line shows '?' for each X where it faulted, and the exit\n"
-     "status is 1 at the end"},
+     "after a faulty program, report it and go on ('?' at its X)"},
     {Opt::PROGRAM, "program", 'p', "K", "a program number from 1",
-     "run only the K-th program of the input, numbered as messages\n"
-     "and --check number them, and read no further"},
+     "run only the K-th program, and read no further"},
     {Opt::CHECK, "check", '\0', "FILE", "the file of cases",
-     "pair the K-th program with the K-th case of FILE (cases as\n"
-     "'stackpoly' reads them), run it at the case's five points, and\n"
-     "write a line for each program wrong in place (its wrong\n"
-     "points, or its fault and input line), each swap, lost END and\n"
-     "slip (a run of programs or cases without their pair, up to\n"
-     "1,000 in a row, named where the pairs it shifts are right\n"
-     "often enough to pay for it: the least-cost alignment of the\n"
-     "two), and pair the rest again; end with a line that counts\n"
-     "what was wrong and what slipped where, and says when almost\n"
-     "no program fits FILE;\n"
-     "nothing if all is right.  Only the five points are seen\n"
-     "(an operand changed in a term whose y is 0 can go unseen),\n"
-     "unless X are given, from -1000000 to 1000000: then each\n"
-     "program runs at each X too, and must give there its\n"
-     "polynomial's value truncated toward zero (a division may\n"
-     "leave a remainder), as 'stackpoly --form horner' writes its\n"
-     "programs to do where no step leaves the word, and '--form\n"
-     "exact' on its range where the value fits (a fault is expected\n"
-     "where it does not); those of its default form promise only\n"
-     "their points, and the count says how many were wrong only at X"},
+     "check each program against its case in FILE, at its points and\n"
+     "at each X; given again, the FILEs are read as one stream"},
     {Opt::MAX_FINDINGS, "max-findings", '\0', "N", "a count of findings, 0 for all",
-     "under --check, write the first N findings (default 20; 0 for\n"
-     "all), then one line that counts the rest; checking and the\n"
-     "count go on to the end"},
+     "under --check, write the first N findings (default 20; 0: all)"},
     {Opt::TRACE, "trace", '\0', nullptr, nullptr,
-     "instead of the results, write every command executed: its\n"
-     "input line, the command and the stack after it, bottom to top"},
-    {Opt::JSON, "json", '\0', nullptr, nullptr,
-     "with --trace, write the trace as JSON Lines, one object a\n"
-     "step (program, x, line, command, popped, pushed, stack; values\n"
-     "as decimal strings) and one for a fault (program, x, line and\n"
-     "fault)"},
+     "write every command executed and the stack after it"},
+    {Opt::JSON, "json", '\0', nullptr, nullptr, "with --trace, write the trace as JSON Lines"},
     {Opt::STATS, "stats", '\0', nullptr, nullptr,
-     "end each line with \" |\", the program's number of command lines\n"
-     "and the most values its stack held, x included"},
+     "end each line with the program's lines and deepest stack"},
     {Opt::HELP, "help", 'h', nullptr, nullptr, "show this help and exit"},
     {Opt::VERSION, "version", 'V', nullptr, nullptr, "show the version and exit"},
 };
@@ -114,14 +83,10 @@ std::string usage() {
     std::string text =
         "Usage: stackvm [OPTION]... X...\n"
         "  or:  stackvm [OPTION]... --check FILE [X]...\n"
-        "Run each stack-machine program on standard input at every X, and write one\n"
-        "line per program: its results at the X, in order, separated by spaces.  With\n"
-        "--check, run each program at the five points of its case in FILE instead,\n"
-        "and at every X given, where it must give its polynomial's value truncated.\n"
+        "Run each stack-machine program on standard input at every X and write its\n"
+        "results, a line a program.  With --check, check each program against its case.\n"
         "\n"
-        "Programs are written as 'stackpoly' writes them: one command per line, each\n"
-        "program ended by END; empty lines may stand between programs, and lines may\n"
-        "end in CRLF.  The stack starts with X alone on it.\n";
+        "A program is one command a line, ended by END; the stack starts with X alone:\n";
     constexpr std::size_t COMMAND_COLUMN = 11; // where the help of every command starts
     for (const machine::Command &c : machine::commands) {
         std::string names = std::string("  ") + c.name;
@@ -129,22 +94,12 @@ std::string usage() {
         names.resize(std::max(names.size() + 1, COMMAND_COLUMN), ' ');
         text += names + c.help + '\n';
     }
-    text += "At the five points of a program from 'stackpoly' every division is exact.\n"
-            "Arithmetic is exact: a value outside the word is a fault.\n"
-            "\n";
-    text += "Options:\n";
+    text += "\nOptions:\n";
     text += option_table::help(ROWS, 17);
-    return text + "A long option's value follows it, or is joined to it by '=' (--bits=32).  X is\n"
-                  "a signed 64-bit decimal integer, negative or not, or a range FIRST..LAST of\n"
-                  "them (0..10 is the X 0 to 10); '--' ends the options.  Options are read in\n"
-                  "order: a bad one before --help is reported instead.\n"
-                  "\n"
-                  "Exit status: 0 if every program ran; 1 if one faulted (one line on standard\n"
-                  "error names its program, its input line and the reason, after the results of\n"
-                  "the programs before it), or a read or write failed; 2 for a bad command line,\n"
-                  "when nothing is read.  With --check: 0 if every program is right; 1 if one is\n"
-                  "wrong or unpaired; 2 for trouble (a bad command line, a FILE that cannot be\n"
-                  "read or breaks the format, a failed read or write).\n"
+    return text + "\n"
+                  "X is a signed 64-bit integer, or a range FIRST..LAST (0..10); -- ends the\n"
+                  "options.  Exit status: 0 if every program ran (with --check: is right); 1 if\n"
+                  "one faulted (is wrong); 2 for a bad command line, or trouble under --check.\n"
                   "Full documentation: man stackvm\n";
 }
 
@@ -266,10 +221,8 @@ Options parse_arguments(int argc, char **argv) {
                                                                    : "the option ") +
                             quoted(optarg));
             }
-            if (options.check)
-                usage_error("option '--check' given twice: programs are checked against one "
-                            "file of cases");
-            options.check = optarg;
+            if (!options.check) options.check = optarg;
+            options.check_files.push_back(optarg);
             break;
         case Opt::MAX_FINDINGS: {
             std::int64_t n;

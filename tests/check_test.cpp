@@ -1101,3 +1101,31 @@ TEST(Check, SlipsNamedAtTheirPlaceInEitherForm) {
                             std::to_string(loss.first - 1) + "\n");
     }
 }
+
+// Several FILEs are one stream of cases, each ended by its own 0: a slip across their boundary
+// is named as in one file, a case at fault names its own file and line, and the hint names
+// them all.
+TEST(Check, SeveralFilesReadAsOneStream) {
+    const std::string first = "1 0 11\n1 1 12\n1 2 13\n0\n", second = "1 3 14\n1 4 15\n1 5 16\n0\n";
+    TempFile a(first), b(second), bad("1 3 14\n1 4 x\n0\n");
+    const std::string programs = run_stackpoly(six_cases).out;
+    RunResult r = run_stackvm({"--check", a.path, "--check", b.path}, programs);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> each = programs_of(programs);
+    std::string lost;
+    for (std::size_t k = 0; k < each.size(); ++k)
+        if (k != 3) lost += each[k];
+    r = run_stackvm({"--check", a.path, "--check", b.path}, lost);
+    EXPECT_EQ(r.out, "case 4: no program for it\n0 of 5 programs wrong in place; 1 case without a "
+                     "program after program 3\n");
+    r = run_stackvm({"--check", a.path, "--check", bad.path}, programs);
+    EXPECT_EQ(r.err, "stackvm: " + bad.path +
+                         ":2: expected the value of point 1 of 1 (a signed 32-bit integer), found "
+                         "\"x\"\n");
+    EXPECT_EQ(r.exit_code, 2);
+    r = run_stackvm({"--check", b.path, "--check", a.path}, programs);
+    EXPECT_NE(r.out.find("another file of cases than '" + b.path + "' and '" + a.path + "'"),
+              std::string::npos)
+        << r.out;
+}

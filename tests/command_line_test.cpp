@@ -336,13 +336,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "stackvm: --check does not go with --program: it pairs every program with "
                      "its case\n" +
                          try_help},
-        ArgumentCase{"CheckTwice",
-                     {"--check=a", "--check=b"},
+        // Every FILE is opened before a program is read.
+        ArgumentCase{"CheckTwiceOneMissing",
+                     {"--check=/dev/null", "--check=no-such-cases"},
                      2,
                      "",
-                     "stackvm: option '--check' given twice: programs are checked against one "
-                     "file of cases\n" +
-                         try_help},
+                     "stackvm: cannot open the file of cases 'no-such-cases': No such file or "
+                     "directory\n"},
         ArgumentCase{"CheckWithoutFile",
                      {"--check"},
                      2,
