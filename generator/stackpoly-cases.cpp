@@ -2,7 +2,9 @@
 // scale.
 //
 // Usage: stackpoly-cases [OPTION]...
-// Writes --count cases and the terminating 0 to standard output.  Each case is a count of
+// Writes --count cases and the terminating 0 to standard output; with --shards K --prefix P,
+// to the files P1 ... PK instead, each of its share of the cases and a 0 of its own, so that the
+// cases of the files joined in order are those one output would hold.  Each case is a count of
 // points, then as many pairs "x y", each on a line of its own: distinct x from 0 to 10 in a
 // random order, and y of the kind --values asks for.  The same options give the same bytes on
 // every machine: the random numbers come from a generator of our own, not the library's
@@ -13,11 +15,13 @@
 
 #include "option_table.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <iterator>
 #include <poll.h>
@@ -50,20 +54,24 @@ using option_table::quoted;
 
 // ---- Output ----
 
-// Writes all of text to standard output, waiting where a parent left it non-blocking and the
-// pipe is full for a moment; a failed write ends the run with status 1.
+// Where the cases go: standard output, or the shard being written, and its name for messages.
+int out_fd = STDOUT_FILENO;
+std::string out_name;
+
+// Writes all of text to the output, waiting where a parent left it non-blocking and the pipe
+// is full for a moment; a failed write ends the run with status 1.
 void write_all(const char *text, std::size_t len) {
     while (len > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, text, len);
+        ssize_t n = ::write(out_fd, text, len);
         if (n >= 0) {
             text += n;
             len -= static_cast<std::size_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            pollfd p{out_fd, POLLOUT, 0};
             while (poll(&p, 1, -1) < 0 && errno == EINTR) {
             }
         } else if (errno != EINTR) {
-            die(std::string("write error: ") + std::strerror(errno), 1);
+            die(out_name + "write error: " + std::strerror(errno), 1);
         }
     }
 }
@@ -84,10 +92,12 @@ struct Options {
     std::uint64_t seed = 1;   // the start of the random numbers
     int points = 0;           // points in every case, 1 to 5; 0: each case 1 to 5 at random
     Values values = Values::MIXED;
+    std::uint64_t shards = 0;     // files to write, 0: standard output
+    const char *prefix = nullptr; // their names, before 1 ... shards
 };
 
 // The options, in the order --help lists them.
-enum class Opt { COUNT, SEED, POINTS, VALUES, HELP, VERSION };
+enum class Opt { COUNT, SEED, POINTS, VALUES, SHARDS, PREFIX, HELP, VERSION };
 
 using Row = option_table::Row<Opt>;
 
@@ -103,6 +113,11 @@ constexpr Row ROWS[] = {
      "the values y: 'small' (-100 to 100), 'full' (the\n"
      "whole signed 32-bit range), 'zero', or 'mixed' (the\n"
      "default): a third of the points each of the others"},
+    {Opt::SHARDS, "shards", '\0', "K", "a whole number from 1",
+     "write the cases to K files, with --prefix, each ended by\n"
+     "its own 0: joined in order, they are the cases of one run"},
+    {Opt::PREFIX, "prefix", '\0', "P", "the start of the files' names",
+     "with --shards, name the files P1 to PK"},
     {Opt::HELP, "help", 'h', nullptr, nullptr, "show this help and exit"},
     {Opt::VERSION, "version", 'V', nullptr, nullptr, "show the version and exit"},
 };
@@ -182,8 +197,18 @@ Options parse_arguments(int argc, char **argv) {
             options.values = static_cast<Values>(kind);
             break;
         }
+        case Opt::SHARDS:
+            if (!parse_number(optarg, options.shards) || options.shards == 0) invalid();
+            break;
+        case Opt::PREFIX:
+            if (optarg[0] == '\0') invalid();
+            options.prefix = optarg;
+            break;
         }
     }
+    if ((options.shards != 0) != (options.prefix != nullptr))
+        usage_error(options.shards != 0 ? "--shards needs --prefix: the files' names"
+                                        : "--prefix goes with --shards: the number of files");
     if (optind < argc)
         usage_error("unexpected argument " + quoted(argv[optind]) +
                     " (stackpoly-cases takes options alone)");
@@ -244,12 +269,13 @@ std::int64_t value(Random &random, Values values) {
     return 0;
 }
 
-void write_cases(const Options &options) {
-    Random random{options.seed};
+// Writes cases first..last - 1 of the run and a 0 to the output, going on with the random
+// numbers where the cases before left them.
+void write_cases(const Options &options, Random &random, std::uint64_t first, std::uint64_t last) {
     static char out[BLOCK + MOST_CASE];
     char *o = out;
-    int xs[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; // the first n, after shuffling, are a case's
-    for (std::uint64_t c = 0; c < options.count; ++c) {
+    static int xs[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}; // the first n, shuffled: a case's
+    for (std::uint64_t c = first; c < last; ++c) {
         const int n = options.points != 0 ? options.points : 1 + static_cast<int>(random.below(5));
         *o++ = static_cast<char>('0' + n);
         *o++ = '\n';
@@ -275,6 +301,24 @@ void write_cases(const Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-    write_cases(parse_arguments(argc, argv));
+    const Options options = parse_arguments(argc, argv);
+    Random random{options.seed};
+    if (options.shards == 0) {
+        write_cases(options, random, 0, options.count);
+        return 0;
+    }
+    // The first N mod K shards hold one case more than the others.
+    const std::uint64_t each = options.count / options.shards,
+                        more = options.count % options.shards;
+    auto start = [&](std::uint64_t k) { return k * each + std::min(k, more); };
+    for (std::uint64_t k = 0; k < options.shards; ++k) {
+        out_name = std::string(options.prefix) + std::to_string(k + 1);
+        out_fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (out_fd < 0)
+            die("cannot create " + quoted(out_name.c_str()) + ": " + std::strerror(errno), 1);
+        out_name = quoted(out_name.c_str()) + ": ";
+        write_cases(options, random, start(k), start(k + 1));
+        if (close(out_fd) != 0) die(out_name + "write error: " + std::strerror(errno), 1);
+    }
     return 0;
 }

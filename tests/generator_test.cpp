@@ -2,8 +2,13 @@
 // the same options on every machine; its command line keeps the tools' conventions.
 #include "support.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +110,32 @@ TEST(Generator, FixedPointsAndNoCases) {
     EXPECT_EQ(none.out, "0\n");
 }
 
+// Shards: K files, each ended by its own 0, whose cases joined in order are those of one run,
+// the first N mod K holding one case more.
+TEST(Generator, ShardsJoinedAreOneRun) {
+    const std::string whole = run_generator({"-n", "23", "-s", "9", "-y", "full"}).out;
+    char folder[] = "/tmp/stackpoly-shards-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string prefix = std::string(folder) + "/part";
+    RunResult r =
+        run_generator({"-n", "23", "-s", "9", "-y", "full", "--shards", "5", "--prefix", prefix});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    std::vector<Points> joined;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string path = prefix + std::to_string(k);
+        std::ifstream file(path);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        const std::vector<Points> cases = read_cases(text);
+        EXPECT_EQ(cases.size(), k <= 3 ? 5u : 4u) << path;
+        joined.insert(joined.end(), cases.begin(), cases.end());
+        std::remove(path.c_str());
+    }
+    rmdir(folder);
+    EXPECT_EQ(joined, read_cases(whole));
+}
+
 struct Mistake {
     const char *name;
     std::vector<std::string> args;
@@ -146,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"ValueMissing",
                 {"--seed"},
                 "option '--seed' needs a value: a whole number from 0 to 18446744073709551615"},
+        Mistake{
+            "ShardsWithoutPrefix", {"--shards", "2"}, "--shards needs --prefix: the files' names"},
+        Mistake{"NoShards",
+                {"--shards=0", "--prefix=p"},
+                "invalid value '0' for --shards (a whole number from 1)"},
         Mistake{"Argument",
                 {"cases.txt"},
                 "unexpected argument 'cases.txt' (stackpoly-cases takes options alone)"}),
