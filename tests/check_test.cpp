@@ -1129,3 +1129,41 @@ TEST(Check, SeveralFilesReadAsOneStream) {
               std::string::npos)
         << r.out;
 }
+
+// Programs of another file are named as such even where right programs of cases whose y are
+// all 0 stand among them: those fit many cases by chance and are left out of the hint's test.
+// The last of --exact and --no-exact holds under --check too.
+TEST(Check, HintLeavesOutAllZeroCasesAndTheLastExactOptionHolds) {
+    std::string ours, theirs;
+    for (int k = 1; k <= 30; ++k) {
+        const std::string zero = k % 6 == 0 ? "1 " + std::to_string(k % 11) + " 0\n" : "";
+        ours += zero + "1 " + std::to_string(k % 11) + " " + std::to_string(k) + "\n";
+        theirs += zero + "1 " + std::to_string(k % 11) + " " + std::to_string(k + 1000) + "\n";
+    }
+    TempFile file(theirs + "0\n");
+    RunResult r = run_stackvm({"--check", file.path}, run_stackpoly(ours + "0\n").out);
+    EXPECT_NE(r.out.find("almost no program fits its case: they may come from another file"),
+              std::string::npos)
+        << r.out;
+    // A program of the writer's own that divides with a remainder at its points.
+    TempFile zeros("1 0 0\n0\n");
+    EXPECT_EQ(run_stackvm({"--exact", "--no-exact", "--check", zeros.path}, "NUM 5\nDIV\nEND\n")
+                  .exit_code,
+              0);
+    EXPECT_EQ(run_stackvm({"--no-exact", "--exact", "--check", zeros.path}, "NUM 5\nDIV\nEND\n")
+                  .exit_code,
+              1);
+}
+
+// An X given twice, beside the points, is checked once: a finding names it once, and the
+// program counts once.
+TEST(Check, AnXGivenTwiceIsCheckedOnce) {
+    TempFile file("5 0 1 7 2 8 3 9 4 10 5\n0\n");
+    RunResult r = run_stackvm({"--check", file.path, "6", "6", "1..1"},
+                              run_stackpoly("5 0 1 7 2 8 3 9 4 10 5\n0\n").out);
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "program 1: x = 1: got 2, want 0 (the polynomial is -2/5 there); x = 6: got 2, want 1 "
+        "(the polynomial is 36/35 there)");
+    EXPECT_EQ(r.out.find("1 of 1 program wrong in place"), r.out.find('\n') + 1);
+}

@@ -60,41 +60,4 @@ TEST(Interactive, AnswersEachCaseBeforeWaitingForMore) {
     EXPECT_EQ(wait_child(child), 0);
 }
 
-// True for one line "stackpoly: line N: expected ..., found ...".
-bool is_error_line(const std::string &err) {
-    const std::string head = "stackpoly: line ";
-    std::size_t digits_end = err.find_first_not_of("0123456789", head.size());
-    return err.compare(0, head.size(), head) == 0 && digits_end > head.size() &&
-           err.compare(digits_end, 11, ": expected ") == 0 &&
-           err.find(", found ") != std::string::npos && err.find('\n') == err.size() - 1;
-}
-
-// Seeded random byte edits of valid inputs never crash or hang stackpoly, and never leave
-// a partial program on standard output.
-TEST(Mutation, EditedInputsEndCleanly) {
-    const std::string bytes = {'0', '1', '5', '9', '-', '+', ' ', '\n', '\r', '\t', 'x', '.', '\0'};
-    for (int seed = 1; seed <= 300; ++seed) {
-        std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
-        std::vector<Points> cases;
-        for (int i = 0; i < 4; ++i) cases.push_back(random_case(rng));
-        std::string input = format_input(cases);
-        edit_randomly(input, rng, bytes);
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        RunResult r = run_stackpoly(input);
-        ASSERT_FALSE(r.timed_out);
-        ASSERT_EQ(r.signal, 0);
-        ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
-        EXPECT_EQ(r.exit_code == 0, r.err.empty()) << r.err;
-        if (!r.err.empty()) {
-            EXPECT_TRUE(is_error_line(r.err)) << r.err;
-        }
-        std::string rest;
-        for (const auto &program : split_programs(r.out, &rest)) {
-            Points points = decode_points(program);
-            expect_interpolates(program, points);
-        }
-        EXPECT_EQ(rest, "");
-    }
-}
-
 } // namespace

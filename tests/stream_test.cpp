@@ -1,9 +1,10 @@
 // Long inputs: words that straddle the chunks in which input is read, and many programs in a
-// row, written out in blocks.
+// row, written out in blocks; pipes left non-blocking, and a file left where the input ended.
 #include "support.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -118,6 +119,56 @@ TEST(Stream, ManyCasesComeOutWholeAndInOrder) {
             ASSERT_EQ(decode_points(programs[i]), points) << "case " << i;
             expect_interpolates(programs[i], points);
         }
+    }
+}
+
+// A descriptor left non-blocking says EAGAIN when its pipe is full or empty for a moment;
+// both tools wait for it and go on, and their output is the same as on a blocking pipe.
+TEST(Streams, NonBlockingPipesFullOrEmptyForAMoment) {
+    std::mt19937_64 rng(11);
+    std::vector<Points> cases;
+    for (int i = 0; i < 400; ++i) cases.push_back(random_case(rng)); // 230 KB of programs
+    std::string input = format_input(cases);
+    std::string programs = run_stackpoly(input).out;
+    std::string results = run_stackvm({"0", "5", "10"}, programs).out;
+    ASSERT_FALSE(results.empty());
+
+    Invocation how;
+    how.nonblocking = true;
+    how.stall_ms = 300;
+    RunResult r = run_tool(how, input);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, programs);
+
+    how.path = STACKVM_PATH;
+    how.args = {"0", "5", "10"};
+    r = run_tool(how, programs);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, results);
+}
+
+// A regular file on standard input is left right after the terminating 0, however the 0 was
+// read, so that the next command sharing the descriptor reads the rest.
+TEST(Streams, RegularFileIsLeftRightAfterTheTerminatingZero) {
+    const std::string rest = "\n" + std::string(200000, 'R');
+    const std::string filler(STACKPOLY_CHUNK - 8, ' '); // then "1 0 5 " ends 2 bytes before it
+    struct {
+        const char *name;
+        std::string input;
+        long offset; // the byte after the 0
+    } const inputs[] = {
+        {"newline after", "1 0 5\n0" + rest, 7},
+        {"at the end of the file", "1 0 5\n0", 7},
+        {"signed and padded", "1 0 5 -00" + rest, 9},
+        {"0 ending the first chunk", filler + "1 0 5 0" + rest, STACKPOLY_CHUNK - 1},
+        {"0 across two chunks", filler + "1 0 5 000" + rest, STACKPOLY_CHUNK + 1},
+    };
+    for (const auto &row : inputs) {
+        Invocation how;
+        how.in = Stdin::File;
+        RunResult r = run_tool(how, row.input);
+        EXPECT_EQ(r.exit_code, 0) << row.name << ": " << r.err;
+        EXPECT_EQ(r.input_offset, row.offset) << row.name;
     }
 }
 
