@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,11 +34,15 @@ std::vector<Points> whole_cases(const std::string &input) {
             word += c;
         }
     }
-    static const std::regex number("[+-]?[0-9]+");
+    // An optional sign and one or more digits.
+    auto number = [](const std::string &w) {
+        const std::size_t digits = w[0] == '+' || w[0] == '-';
+        return w.size() > digits && w.find_first_not_of("0123456789", digits) == std::string::npos;
+    };
     std::size_t at = 0;
     // The next word as a number within [low, high], or false.
     auto next = [&](long long low, long long high, long long &value) {
-        if (at == words.size() || !std::regex_match(words[at], number)) return false;
+        if (at == words.size() || !number(words[at])) return false;
         const std::string digits = words[at].substr(words[at][0] == '+' || words[at][0] == '-');
         const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
         if (digits.size() - first > 12) return false; // beyond every bound here
