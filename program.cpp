@@ -30,6 +30,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -829,11 +830,21 @@ static int bits = 64;
 static bool bits_given = false;
 
 // Writes "NUM |c|" and, for a negative c, INV after it; c is not the smallest 64-bit value.
+// Magnitudes below 10^16, nearly all, are written eight digits at a time (put_wide).
 static char *put_operand(char *o, std::int64_t c) {
-    o = put(o, "NUM ");
-    o = std::to_chars(o, o + 20, c < 0 ? -c : c).ptr;
+    const std::uint64_t mag = static_cast<std::uint64_t>(c < 0 ? -c : c);
+    std::memcpy(o, "NUM ", 4);
+    o += 4;
+    if (mag == 0)
+        *o++ = '0';
+    else if (mag < 10000000000000000)
+        o = put_wide(o, mag);
+    else
+        o = std::to_chars(o, o + 20, mag).ptr;
     *o++ = '\n';
-    return c < 0 ? put(o, "INV\n") : o;
+    if (c >= 0) return o;
+    std::memcpy(o, "INV\n", 4);
+    return o + 4;
 }
 
 // Writes Horner's rule for a[0] + a[1] u + ... + a[n] u^n, replacing the u on top of the stack
@@ -869,6 +880,155 @@ static Wide floor_div(Wide a, std::int64_t b) {
 // The range of u = x - 5 in 64-bit words: from -EDGE to EDGE.
 constexpr int EDGE = 280;
 
+// Where D P(5 + u) = N(u) changes sign between the whole u of the range: after the last u of
+// one sign, before the first of the other (0 may stand between), at m / 2 for an odd m.  Found
+// by differences, exactly, without visiting every u.  With F_k the k-th difference of N
+// (F_k(u) = F_(k-1)(u + 1) - F_(k-1)(u), a polynomial of degree 4 - k), F_(k-1) never falls
+// where F_k is at least 0, and never rises where it is at most 0: between two changes of
+// sign of F_k, F_(k-1) is monotone, and changes sign at most once, found in doubles by false
+// position and held to its sign exactly on both sides (by exact halving where that fails).  F_4 is
+// a constant, so F_3 is monotone on the whole range; each level gives the next its stretches.
+struct Signs {
+    int first = 0;     // N's sign at the first u where it is not 0; 0 if it is 0 everywhere
+    int roots = 0;     // the changes of sign of N
+    std::int64_t m[4]; // where they are, twice over
+
+    // A polynomial of degree `deg`: its coefficients, and the same in doubles with their
+    // magnitudes, by which its sign is told at most u without 128-bit arithmetic.
+    struct Poly {
+        const Wide *c;
+        int deg;
+        double near[5], size[5];
+        Poly(const Wide *coefficients, int degree) : c(coefficients), deg(degree) {
+            for (int i = 0; i <= deg; ++i) {
+                near[i] = static_cast<double>(c[i]);
+                size[i] = std::fabs(near[i]);
+            }
+        }
+        // Its value at u in doubles, rounded.
+        double value_at(int u) const {
+            double value = near[deg];
+            for (int i = deg - 1; i >= 0; --i) value = value * u + near[i];
+            return value;
+        }
+        // Its sign at u: from doubles where the value clears what their rounding can reach
+        // (far less than 10^-14 of the sum of the terms' magnitudes, for a few steps of
+        // Horner's rule at |u| <= 280), else from the 128-bit value.
+        int sign_at(int u) const {
+            double value = near[deg], reach = size[deg];
+            const double au = u < 0 ? -u : u;
+            for (int i = deg - 1; i >= 0; --i) {
+                value = value * u + near[i];
+                reach = reach * au + size[i];
+            }
+            reach *= 1e-14;
+            if (value > reach) return 1;
+            if (value < -reach) return -1;
+            Wide exact = c[deg];
+            for (int i = deg - 1; i >= 0; --i) exact = exact * u + c[i];
+            return (exact > 0) - (exact < 0);
+        }
+    };
+
+    // The last u of [a, b] where `holds` (true up to it and false after), for a <= b and
+    // holds(a).
+    template <typename Holds>
+    static int last_of(int a, int b, Holds holds) {
+        while (a < b) {
+            const int mid = a + (b - a + 1) / 2;
+            if (holds(mid))
+                a = mid;
+            else
+                b = mid - 1;
+        }
+        return a;
+    }
+
+    // The changes of sign of c (degree `deg`) on [a, b], given the u where it is monotone
+    // from: the stretches [a, at[0]], [at[0], at[1]], ..., [at[n - 1], b].  Writes the last u
+    // of the old sign of each change to `into`; returns how many, and the first sign in `lead`.
+    static int changes(const Wide *coefficients, int degree, int a, int b, const int *at, int n,
+                       int *into, int &lead) {
+        const Poly f(coefficients, degree);
+        int count = 0, last = 0, last_u = 0;
+        for (int piece = 0; piece <= n; ++piece) {
+            const int s = piece == 0 ? a : std::max(a, std::min(at[piece - 1], b));
+            const int e = piece == n ? b : std::max(a, std::min(at[piece], b));
+            if (s > e) continue;
+            const int vs = f.sign_at(s), ve = f.sign_at(e);
+            if (vs == 0 && ve == 0) continue; // 0 on the whole stretch, being monotone
+            // Where the stretch's first and last signs that are not 0 stand.
+            const int head =
+                vs != 0 ? s : last_of(s, e, [&](int u) { return f.sign_at(u) == 0; }) + 1;
+            const int head_sign = vs != 0 ? vs : ve;
+            if (last != 0 && head_sign != last) into[count++] = last_u;
+            if (lead == 0) lead = head_sign;
+            if (vs != 0 && ve != 0 && vs != ve) {
+                // The last u of the old sign: first found in doubles alone, by false position
+                // on the whole u (the Illinois rule halves a side kept twice), then held to the
+                // sign exactly on both sides; by exact halving only if that fails.
+                int lo = head, hi = e, side = 0; // side: the end moved last, +1 lo, -1 hi
+                double flo = f.value_at(lo), fhi = f.value_at(hi);
+                while (hi - lo > 1) {
+                    double share = flo / (flo - fhi);
+                    if (!(share >= 0 && share <= 1)) share = 0.5;
+                    const int mid = std::min(
+                        std::max(lo + static_cast<int>(share * (hi - lo)), lo + 1), hi - 1);
+                    const double value = f.value_at(mid);
+                    if ((value > 0) == (vs > 0) && value != 0) {
+                        lo = mid, flo = value;
+                        if (side == 1) fhi /= 2;
+                        side = 1;
+                    } else {
+                        hi = mid, fhi = value;
+                        if (side == -1) flo /= 2;
+                        side = -1;
+                    }
+                }
+                into[count++] = f.sign_at(lo) == vs && f.sign_at(lo + 1) != vs
+                                    ? lo
+                                    : last_of(head, e, [&](int u) { return f.sign_at(u) == vs; });
+            }
+            last = ve != 0 ? ve : vs;
+            last_u = ve != 0 ? e : last_of(head, e, [&](int u) { return f.sign_at(u) != 0; });
+        }
+        return count;
+    }
+
+    void find(const Wide *s) {
+        // The differences' coefficients: F_k has degree 4 - k.
+        Wide f[5][5];
+        for (int i = 0; i < 5; ++i) f[0][i] = s[i];
+        for (int k = 1; k < 5; ++k) {
+            const int deg = 4 - (k - 1);
+            // (i choose j), for i up to 4.
+            static constexpr int choose[5][5] = {{1, 0, 0, 0, 0},
+                                                 {1, 1, 0, 0, 0},
+                                                 {1, 2, 1, 0, 0},
+                                                 {1, 3, 3, 1, 0},
+                                                 {1, 4, 6, 4, 1}};
+            for (int j = 0; j < deg; ++j) {
+                Wide sum = 0;
+                for (int i = j + 1; i <= deg; ++i) sum += choose[i][j] * f[k - 1][i];
+                f[k][j] = sum;
+            }
+        }
+        int at[4], n = 0, found[4];
+        for (int k = 3; k >= 0; --k) {
+            int lead = 0;
+            const int count = changes(f[k], 4 - k, -EDGE, EDGE - k, at, n, found, lead);
+            // F_(k-1) is monotone from the u after each change's last u of the old sign.
+            for (int i = 0; i < count; ++i) at[i] = found[i] + 1;
+            n = count;
+            if (k == 0) {
+                first = lead;
+                roots = count;
+                for (int i = 0; i < count; ++i) m[i] = 2 * std::int64_t{found[i]} + 1;
+            }
+        }
+    }
+};
+
 // Prints the program of the point set, whose x are the bits of `set`, in the exact form for
 // 64-bit words.
 static void exact64(int set, int n) {
@@ -903,30 +1063,10 @@ static void exact64(int set, int n) {
     const std::int64_t lift = (low + d - 1) / d;
     r[0] += lift * d;
     q[0] -= lift;
-    // The signs of D P at each whole u of the range, by differences: where they change, between
-    // the last u of one sign and the first of the other, S has a root at a half.
-    Wide diff[5];
-    for (int k = 0; k < 5; ++k) {
-        const Wide u = k - EDGE;
-        diff[k] = (((s[4] * u + s[3]) * u + s[2]) * u + s[1]) * u + s[0];
-    }
-    for (int k = 1; k < 5; ++k)
-        for (int j = 4; j >= k; --j) diff[j] -= diff[j - 1];
-    int first = 0, last = 0, last_u = 0, roots = 0;
-    std::int64_t m[4]; // each root of S, twice over: odd
-    for (int u = -EDGE; u <= EDGE; ++u) {
-        const int sign = (diff[0] > 0) - (diff[0] < 0);
-        if (sign != 0) {
-            if (last != 0 && sign != last) m[roots++] = 2 * last_u + 1;
-            if (first == 0) first = sign;
-            last = sign;
-            last_u = u;
-        }
-        diff[0] += diff[1];
-        diff[1] += diff[2];
-        diff[2] += diff[3];
-        diff[3] += diff[4];
-    }
+    Signs signs;
+    signs.find(s);
+    const int first = signs.first, roots = signs.roots;
+    const std::int64_t *m = signs.m;
     char *o = out + out_len;
     o = put(o, "NUM 5\nSUB\n");
     o = put(put_operand(put(o, "DUP\nDUP\nMUL\n"), INT64_MAX / (EDGE * EDGE)),
