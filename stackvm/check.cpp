@@ -95,11 +95,23 @@ void Checker::note_run(Seen &seen, const std::int64_t *xs, std::size_t n) {
     }
 }
 
+// The layout of the program just run, told once: `known` keeps it for the program's other
+// questions.
+layout::Layout Checker::last_layout(std::optional<layout::Layout> &known) const {
+    if (!known) known = layout::of(machine_.last_text());
+    return *known;
+}
+
+// Whether a program of that layout must divide exactly at its points.
+bool Checker::held(layout::Layout shape) const {
+    return exact_.value_or(shape != layout::Layout::OTHER);
+}
+
 // Notes the layout of the program just run, and so whether its divisions at the points must be
 // exact.
-void Checker::lay_out(Seen &seen) {
-    seen.layout = layout::of(machine_.last_text());
-    seen.held = exact_.value_or(seen.layout != layout::Layout::OTHER);
+void Checker::lay_out(Seen &seen, std::optional<layout::Layout> &known) {
+    seen.layout = last_layout(known);
+    seen.held = held(seen.layout);
 }
 
 // With X beyond 0..10, keeps what the program just run at them gave (each result, and the
@@ -133,7 +145,8 @@ bool Checker::read_program(Seen &seen) {
         }
         seen.first_line = program_.first_line;
         note_run(seen, ALL_X.data(), ALL_X.size());
-        lay_out(seen);
+        std::optional<layout::Layout> shape;
+        lay_out(seen, shape);
         keep_beside(seen);
     } catch (const machine::Fault &fault) {
         seen.faulty = true;
@@ -191,6 +204,12 @@ bool Checker::usable(const Seen &seen, std::size_t x) {
            !(seen.held && seen.inexact[x].line != 0);
 }
 
+// True when the program gives y at x, as a point there wants: usable there, and that value.
+bool Checker::gives(const Seen &seen, std::int64_t x, std::int64_t y) {
+    const auto at = static_cast<std::size_t>(x);
+    return usable(seen, at) && seen.result[at] == y;
+}
+
 // The set of x where the program can give a point the y 0.
 unsigned Checker::zeros(const Seen &seen) {
     unsigned set = 0;
@@ -211,12 +230,8 @@ bool Checker::knows(const Seen &seen, const cases::Case &points) {
 // True when the program gives each point of the case its y, without a fault.
 bool Checker::right(const Seen &seen, const cases::Case &points) {
     if (seen.faulty) return false;
-    for (std::size_t i = 0; i < 5; ++i) {
-        std::size_t x = static_cast<std::size_t>(points.x[i]);
-        if (!(seen.known >> x & 1) || seen.at[x].line != 0 || seen.result[x] != points.y[i] ||
-            (seen.held && seen.inexact[x].line != 0))
-            return false;
-    }
+    for (std::size_t i = 0; i < 5; ++i)
+        if (!gives(seen, points.x[i], points.y[i])) return false;
     return true;
 }
 
@@ -226,11 +241,7 @@ int Checker::misses(const Seen &seen, const cases::Case &points) {
     if (seen.faulty) return 5;
     if (!knows(seen, points)) return plan::NOT_KNOWN;
     int n = 0;
-    for (std::size_t i = 0; i < 5; ++i) {
-        std::size_t x = static_cast<std::size_t>(points.x[i]);
-        n += seen.at[x].line != 0 || seen.result[x] != points.y[i] ||
-             (seen.held && seen.inexact[x].line != 0);
-    }
+    for (std::size_t i = 0; i < 5; ++i) n += !gives(seen, points.x[i], points.y[i]);
     return n;
 }
 
@@ -246,12 +257,21 @@ std::size_t Checker::beside(const cases::Case &points, std::int64_t *out) const 
 
 // True when the run just made, at the case's points first, gave each point its y without a
 // fault, whatever it gave at the X after them; its divisions there exact, or the program not
-// held to that.
-bool Checker::right_at_points(const cases::Case &points) {
+// held to that (its layout, told only then, kept in `shape`).
+// Inlined into fast_step, where every program of a right stream passes.
+[[gnu::always_inline]] inline bool Checker::right_at_points(const cases::Case &points,
+                                                            std::optional<layout::Layout> &shape) {
     for (std::size_t i = 0; i < 5; ++i)
         if (outcome_.faults[i].line != 0 || outcome_.results[i] != points.y[i]) return false;
-    return outcome_.inexact == 0 ||
-           !exact_.value_or(layout::of(machine_.last_text()) != layout::Layout::OTHER);
+    return outcome_.inexact == 0 || !held(last_layout(shape));
+}
+
+// Counts a program paired with a case as right for it or not, for the hint, but where the
+// case's y are all 0, which many programs fit by chance.
+void Checker::note_pair(const cases::Case &points, bool fits) {
+    if (zero_set(points) != 0) return;
+    ++paired_;
+    paired_right_ += fits;
 }
 
 // Adds to the misses each of the n X at xs, run in the lanes of `outcome` from `first`, where
@@ -363,17 +383,16 @@ bool Checker::fast_step() {
         return false;
     }
     ++tally_.programs;
-    if (right_at_points(points)) {
-        const bool zero = zero_set(points) != 0;
-        paired_ += !zero;
-        paired_right_ += !zero;
+    std::optional<layout::Layout> shape;
+    if (right_at_points(points, shape)) {
+        note_pair(points, true);
         if (!again_) return true;
         missed_.clear();
         miss_beside(points, outcome_, xs + 5, 5, n - 5);
         if (!missed_.empty()) {
             ++tally_.wrong;
             ++tally_.wrong_at_x;
-            tally_.default_at_x += layout::of(machine_.last_text()) == layout::Layout::DEFAULT;
+            tally_.default_at_x += last_layout(shape) == layout::Layout::DEFAULT;
             if (shown()) write_(report::wrong_program(tally_.programs, missed_));
         }
         return true;
@@ -382,7 +401,7 @@ bool Checker::fast_step() {
     seen.number = tally_.programs;
     seen.first_line = program_.first_line;
     note_run(seen, points.x.data(), points.x.size());
-    lay_out(seen);
+    lay_out(seen, shape);
     try {
         if (machine_.run_again(ahead_.data(), ahead_.size(), program_, outcome_, ALL_X.size())) {
             note_run(seen, ALL_X.data(), ALL_X.size());
@@ -427,11 +446,9 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
                   [&points](std::size_t i, std::size_t j) { return points.x[i] < points.x[j]; });
         std::size_t named = 0;
         for (std::size_t i : order) {
+            if (gives(seen, points.x[i], points.y[i])) continue;
             const std::size_t x = static_cast<std::size_t>(points.x[i]);
             const Inexact &rest = seen.inexact[x];
-            if (seen.at[x].line == 0 && seen.result[x] == points.y[i] &&
-                !(seen.held && rest.line != 0))
-                continue;
             report::Miss miss{points.x[i], seen.result[x], points.y[i], &seen.at[x]};
             if (rest.line != 0) {
                 causes[named] = {rest.line,
@@ -447,9 +464,7 @@ void Checker::report_pair(const Seen &seen, const Given &given) {
         }
     }
     if (again_ && !seen.faulty) run_beside(seen, given.points);
-    const bool zero = zero_set(given.points) != 0;
-    paired_ += !zero;
-    paired_right_ += !zero && at_points;
+    note_pair(given.points, at_points);
     if (at_points) {
         if (missed_.empty()) return;
         ++tally_.wrong_at_x;

@@ -95,6 +95,7 @@ class Checker {
     static bool right(const Seen &seen, const cases::Case &points);
     static int misses(const Seen &seen, const cases::Case &points);
     static bool usable(const Seen &seen, std::size_t x);
+    static bool gives(const Seen &seen, std::int64_t x, std::int64_t y);
     static unsigned zeros(const Seen &seen);
     bool fast_step();
     bool read_case(Given &given);
@@ -106,12 +107,15 @@ class Checker {
     void drop_reported();
     void realign();
     void note_runs(Runs &runs);
-    void lay_out(Seen &seen);
+    layout::Layout last_layout(std::optional<layout::Layout> &known) const;
+    bool held(layout::Layout shape) const;
+    void lay_out(Seen &seen, std::optional<layout::Layout> &known);
+    void note_pair(const cases::Case &points, bool fits);
     bool shown();
     void finding(const std::string &line);
     void report_pair(const Seen &seen, const Given &given);
     std::size_t beside(const cases::Case &points, std::int64_t *out) const;
-    bool right_at_points(const cases::Case &points);
+    bool right_at_points(const cases::Case &points, std::optional<layout::Layout> &shape);
     void miss_beside(const cases::Case &points, const machine::Outcome &outcome,
                      const std::int64_t *xs, std::size_t first, std::size_t n);
     void run_beside(const Seen &seen, const cases::Case &points);
