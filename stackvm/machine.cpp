@@ -531,33 +531,29 @@ const Fault *Outcome::first() const {
 
 // Readies `outcome` for n x and calls body(run) with a Run of the machine's word for the n x,
 // the first `exact` of them held to exact division under exact rules.
+// Makes `lanes` n clear ones, `noted` of which held a fault or a remainder.  Only those are
+// cleared: a program run at eleven x to be held against other cases faults at many of them.
+[[gnu::always_inline]] static inline void clear_lanes(std::vector<Fault> &lanes, std::size_t &noted,
+                                                      std::size_t n) {
+    if (lanes.size() != n) {
+        lanes.assign(n, Fault{});
+        noted = 0;
+    }
+    for (std::size_t i = 0; noted > 0 && i < n; ++i) {
+        if (lanes[i].line != 0) {
+            lanes[i] = Fault{};
+            --noted;
+        }
+    }
+}
+
 template <typename Body>
 void Machine::with_run(const std::int64_t *xs, std::size_t n, std::size_t exact, Outcome &outcome,
                        Body &&body) {
     outcome.results.resize(n);
     outcome.exact = exact;
-    if (outcome.faults.size() != n) {
-        outcome.faults.assign(n, Fault{});
-        outcome.faulted = 0;
-    }
-    // Only the lanes that faulted are cleared: a program run at eleven x to be held against
-    // other cases faults at many of them.
-    for (std::size_t i = 0; outcome.faulted > 0 && i < n; ++i) {
-        if (outcome.faults[i].line != 0) {
-            outcome.faults[i] = Fault{};
-            --outcome.faulted;
-        }
-    }
-    if (outcome.apart && outcome.remainders.size() != n) {
-        outcome.remainders.assign(n, Fault{});
-        outcome.inexact = 0;
-    }
-    for (std::size_t i = 0; outcome.inexact > 0 && i < n; ++i) {
-        if (outcome.remainders[i].line != 0) {
-            outcome.remainders[i] = Fault{};
-            --outcome.inexact;
-        }
-    }
+    clear_lanes(outcome.faults, outcome.faulted, n);
+    if (outcome.apart) clear_lanes(outcome.remainders, outcome.inexact, n);
     if (rules_.bits == 32)
         with_lanes<std::int32_t>(xs, n, outcome, body);
     else
