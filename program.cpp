@@ -739,6 +739,19 @@ static void make_weights() {
     }
 }
 
+// The coefficients c0..c4 of D times the polynomial through the point set's n given points,
+// in T: each point (x, y) adds y times its row of weights; the points the completion added
+// have y = 0 and add nothing.
+template <typename T>
+static inline void times_d(const Weights &row, int n, T *c) {
+    for (int i = 0; i < 5; ++i) c[i] = 0;
+    for (int k = 0; k < n; ++k) {
+        ASSUME(p[k] >= 0 && p[k] <= 10);
+        const std::int32_t *w = row.w[p[k]];
+        for (int i = 0; i < 5; ++i) c[i] += T{v[k]} * w[i];
+    }
+}
+
 // Writes 0 <= mag < 10^16 in decimal at o and returns the end, writing up to seven bytes past
 // it: the digits above the last eight as put_digits writes them, then those eight.
 static inline char *put_wide(char *o, std::uint64_t mag) {
@@ -750,8 +763,15 @@ static inline char *put_wide(char *o, std::uint64_t mag) {
     return o + 8;
 }
 
+// Writes mag, 10^16 or more, in decimal at o; returns the end.  Off the path of Horner's form,
+// whose coefficients stay below 10^16.
+[[gnu::cold, gnu::noinline]] static char *put_huge(char *o, std::uint64_t mag) {
+    return std::to_chars(o, o + 20, mag).ptr;
+}
+
 // Writes at o the line "NUM |c|", and INV after it when c is negative, for a coefficient c of
-// Horner's form, and returns the end; f(NUM) prints operands of 32 bits alone.
+// Horner's form or an operand of the exact form, and returns the end, writing up to 15 bytes
+// past it; f(NUM) prints operands of 32 bits alone.
 static inline char *put_coefficient(char *o, std::int64_t c) {
     std::uint64_t mag = static_cast<std::uint64_t>(c);
     if (c < 0) mag = 0 - mag;
@@ -762,7 +782,8 @@ static inline char *put_coefficient(char *o, std::int64_t c) {
         return o + text[15];
     }
     std::memcpy(o, "NUM ", 4);
-    o = put_wide(o + 4, mag);
+    // Horner's coefficients stay below 10^16; the exact form's may reach 2^63.
+    o = mag < 10000000000000000 ? put_wide(o + 4, mag) : put_huge(o + 4, mag);
     *o++ = '\n';
     std::memcpy(o, "INV\n", 4);
     return o + (c < 0 ? 4 : 0);
@@ -770,18 +791,13 @@ static inline char *put_coefficient(char *o, std::int64_t c) {
 
 // Prints the program of the point set, whose x are the bits of `set`, in Horner's form:
 // DUP DUP DUP, c4 MUL, then c3, c2 and c1 each ADD MUL, c0 ADD, D DIV, END.  At most five
-// values stand on the stack: the three copies of x, the sum so far and a coefficient.  The
-// points after the n given ones were added by the completion, with y = 0: they add nothing.
+// values stand on the stack: the three copies of x, the sum so far and a coefficient.
 // The lines are written here through one pointer, rather than by f: f's stores into out[]
 // might change out_len, as far as the compiler knows, so each call loads it again.
 static inline void horner(int set, int n) {
     const Weights &row = weights[row_of[set]];
-    std::int64_t c[5] = {0, 0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        ASSUME(p[k] >= 0 && p[k] <= 10);
-        const std::int32_t *w = row.w[p[k]];
-        for (int i = 0; i < 5; ++i) c[i] += std::int64_t{v[k]} * w[i];
-    }
+    std::int64_t c[5];
+    times_d(row, n, c);
     char *o = out + out_len;
     std::memcpy(o, "DUP\nDUP\nDUP\n", 12);
     o = put_coefficient(o + 12, c[4]);
@@ -829,24 +845,6 @@ static int bits = 64;
 // --bits was given: it goes with --form exact alone.
 static bool bits_given = false;
 
-// Writes "NUM |c|" and, for a negative c, INV after it; c is not the smallest 64-bit value.
-// Magnitudes below 10^16, nearly all, are written eight digits at a time (put_wide).
-static char *put_operand(char *o, std::int64_t c) {
-    const std::uint64_t mag = static_cast<std::uint64_t>(c < 0 ? -c : c);
-    std::memcpy(o, "NUM ", 4);
-    o += 4;
-    if (mag == 0)
-        *o++ = '0';
-    else if (mag < 10000000000000000)
-        o = put_wide(o, mag);
-    else
-        o = std::to_chars(o, o + 20, mag).ptr;
-    *o++ = '\n';
-    if (c >= 0) return o;
-    std::memcpy(o, "INV\n", 4);
-    return o + 4;
-}
-
 // Writes Horner's rule for a[0] + a[1] u + ... + a[n] u^n, replacing the u on top of the stack
 // by its value: n - 1 DUP, then each coefficient, the highest first.  After the highest, a
 // negative coefficient is subtracted and a zero one left out, so that only the highest needs an
@@ -857,17 +855,17 @@ static char *put_horner(char *o, const std::int64_t *a, int n) {
         o = put(o, "DUP\nSUB\n");
     } else {
         for (int i = 1; i < n; ++i) o = put(o, "DUP\n");
-        o = put(put_operand(o, a[n]), "MUL\n");
+        o = put(put_coefficient(o, a[n]), "MUL\n");
         for (int i = n - 1; i > 0; --i) {
             if (a[i] != 0) {
-                o = put_operand(o, a[i] < 0 ? -a[i] : a[i]);
+                o = put_coefficient(o, a[i] < 0 ? -a[i] : a[i]);
                 o = put(o, a[i] < 0 ? "SUB\n" : "ADD\n");
             }
             o = put(o, "MUL\n");
         }
     }
     if (a[0] == 0) return o;
-    o = put_operand(o, a[0] < 0 ? -a[0] : a[0]);
+    o = put_coefficient(o, a[0] < 0 ? -a[0] : a[0]);
     return put(o, a[0] < 0 ? "SUB\n" : "ADD\n");
 }
 
@@ -1034,12 +1032,8 @@ struct Signs {
 static void exact64(int set, int n) {
     const Weights &row = weights[row_of[set]];
     const std::int64_t d = row.d;
-    Wide c[5] = {0, 0, 0, 0, 0}; // D P(x) = sum c_i x^i
-    for (int k = 0; k < n; ++k) {
-        ASSUME(p[k] >= 0 && p[k] <= 10);
-        const std::int32_t *w = row.w[p[k]];
-        for (int i = 0; i < 5; ++i) c[i] += Wide{v[k]} * w[i];
-    }
+    Wide c[5]; // D P(x) = sum c_i x^i
+    times_d(row, n, c);
     // D P(5 + u) = sum s_i u^i: s_k = sum over i >= k of (i choose k) 5^(i - k) c_i.
     static constexpr int shift[5][5] = {{1, 5, 25, 125, 625},
                                         {0, 1, 10, 75, 500},
@@ -1069,7 +1063,7 @@ static void exact64(int set, int n) {
     const std::int64_t *m = signs.m;
     char *o = out + out_len;
     o = put(o, "NUM 5\nSUB\n");
-    o = put(put_operand(put(o, "DUP\nDUP\nMUL\n"), INT64_MAX / (EDGE * EDGE)),
+    o = put(put_coefficient(put(o, "DUP\nDUP\nMUL\n"), INT64_MAX / (EDGE * EDGE)),
             "MUL\nNUM 0\nMUL\nADD\n");
     o = put(o, "DUP\n");
     if (roots == 0) {
@@ -1091,10 +1085,10 @@ static void exact64(int set, int n) {
         o = put(put_horner(o, q, 4), "SWP\nDUP\n");
         o = put(put_horner(o, r, 4), "SWP\n");
         o = put_horner(o, t, roots);
-        o = put(put_operand(o, most + 1), "DIV\n");
-        o = put(put_operand(o, d - 1), "MUL\nADD\n");
+        o = put(put_coefficient(o, most + 1), "DIV\n");
+        o = put(put_coefficient(o, d - 1), "MUL\nADD\n");
     }
-    o = put(put_operand(o, d), "DIV\nADD\nEND\n\n");
+    o = put(put_coefficient(o, d), "DIV\nADD\nEND\n\n");
     out_len = static_cast<std::size_t>(o - out);
 }
 
@@ -1102,18 +1096,14 @@ static void exact64(int set, int n) {
 // 32-bit words.
 static void exact32(int set, int n) {
     const Weights &row = weights[row_of[set]];
-    std::int64_t c[5] = {0, 0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-        ASSUME(p[k] >= 0 && p[k] <= 10);
-        const std::int32_t *w = row.w[p[k]];
-        for (int i = 0; i < 5; ++i) c[i] += std::int64_t{v[k]} * w[i];
-    }
+    std::int64_t c[5];
+    times_d(row, n, c);
     char *o = out + out_len;
     o = put(o, "DUP\nNUM 5\nSUB\nDUP\nMUL\n");
-    o = put(put_operand(o, INT32_MAX / 25), "MUL\nNUM 0\nMUL\nADD\n");
+    o = put(put_coefficient(o, INT32_MAX / 25), "MUL\nNUM 0\nMUL\nADD\n");
     for (int a = 0; a <= 10; ++a) {
         if (a < 10) o = put(o, "DUP\n");
-        o = put(put_operand(o, a), "SUB\nDUP\nMUL\nNUM 101\nSUB\nNUM 101\nDIV\n");
+        o = put(put_coefficient(o, a), "SUB\nDUP\nMUL\nNUM 101\nSUB\nNUM 101\nDIV\n");
         // The value at a, truncated toward zero as DIV truncates.
         const std::int64_t t = (((c[4] * a + c[3]) * a + c[2]) * a + c[1]) * a + c[0];
         const std::int64_t value = t / row.d;
@@ -1122,7 +1112,7 @@ static void exact32(int set, int n) {
         else if (value == INT32_MIN)
             o = put(o, "NUM 1073741824\nMUL\nNUM 2\nMUL\n");
         else
-            o = put(put_operand(o, -value), "MUL\n");
+            o = put(put_coefficient(o, -value), "MUL\n");
         if (a < 10) o = put(o, "SWP\n");
     }
     for (int a = 0; a < 10; ++a) o = put(o, "ADD\n");
