@@ -51,7 +51,7 @@ struct Session {
     bool faulted = false;    // under --keep-going, a program faulted
 
     explicit Session(const Options &given)
-        : options(given), io(given.check ? 2 : 1),
+        : options(given), io(given.checking() ? 2 : 1),
           machine(given.rules, [this](char *buf, std::size_t size) {
               return io.read(STDIN_FILENO, "read error", buf, size);
           }) {}
@@ -256,7 +256,7 @@ int main(int argc, char **argv) {
     const Options options = tool::parse_arguments(argc, argv);
     Session session(options);
     int status = 0;
-    if (options.check) {
+    if (options.checking()) {
         status = check_programs(session);
     } else {
         bool (*next)(Session &) = options.trace ? trace_program : run_program;

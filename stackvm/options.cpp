@@ -221,7 +221,6 @@ Options parse_arguments(int argc, char **argv) {
                                                                    : "the option ") +
                             quoted(optarg));
             }
-            if (!options.check) options.check = optarg;
             options.check_files.push_back(optarg);
             break;
         case Opt::MAX_FINDINGS: {
@@ -240,10 +239,10 @@ Options parse_arguments(int argc, char **argv) {
     }
     for (const char *arg : xs) add_x(arg, options.xs);
     options.exact = exact;
-    options.rules.exact = options.check != nullptr || exact.value_or(false);
+    options.rules.exact = options.checking() || exact.value_or(false);
     if (options.json && !options.trace)
         usage_error("--json goes with --trace: it writes the trace as JSON Lines");
-    if (options.check) {
+    if (options.checking()) {
         for (std::int64_t x : options.xs)
             if (x < -polynomial::LARGEST_X || x > polynomial::LARGEST_X)
                 usage_error("X " + std::to_string(x) + " is outside the range of --check, " +

@@ -19,9 +19,12 @@ struct Options {
     bool keep_going = false;   // a faulty program is reported, and the next one runs
     std::uint64_t program = 0; // the one program to run, from 1; 0: every program
     std::vector<std::int64_t> xs;
-    const char *check = nullptr;           // the first file of cases to check the programs against
-    std::vector<const char *> check_files; // all of them, read in order as one stream
-    std::uint64_t max_findings = 20;       // the findings --check writes; 0 for all
+    // The files of cases to check the programs against, read in order as one stream; none: no
+    // check.
+    std::vector<const char *> check_files;
+    std::uint64_t max_findings = 20; // the findings --check writes; 0 for all
+
+    bool checking() const { return !check_files.empty(); }
 };
 
 // Reads the command line with getopt_long, as coreutils tools read theirs: --help (-h) and
