@@ -75,10 +75,8 @@
     if (/^\s*[+-]?\d+\s*$/.test(lines[first])) return text;
     let count = 0;
     const points = lines.map((line, i) => {
-      let t = line.trim();
-      if (t === '') return line;
-      if (t.startsWith('(') && t.endsWith(')')) t = t.slice(1, -1).trim();
-      const words = t.split(/\s*,\s*|\s+/);
+      if (line.trim() === '') return line;
+      const words = pointWords(line);
       if (words.length !== 2 || words.includes(''))
         throw new Trouble(`line ${i + 1}: expected one point, "x y", "x,y" or "(x, y)", found "${line.trim()}"`);
       if (++count > 5) throw new Trouble(`line ${i + 1}: a sixth point; a case has at most five`);
@@ -86,6 +84,13 @@
     });
     points[first] = `${count} ${points[first]}`;
     return `${points.join('\n')}\n0\n`;
+  }
+
+  // The words of a line of points: "x y", "x,y" or "(x, y)" gives x and y.
+  function pointWords(line) {
+    let t = line.trim();
+    if (t.startsWith('(') && t.endsWith(')')) t = t.slice(1, -1).trim();
+    return t.split(/\s*,\s*|\s+/);
   }
 
   // True when line n (from 1) of the points typed, the one a message names, is not yet a point
@@ -99,9 +104,7 @@
     if (line === undefined || /^\s*[+-]?\d+\s*$/.test(first)) return false; // a case file
     // A whole point already: what is wrong is elsewhere, such as a sixth point.
     for (const ending of ['', '0', ' 0', '0)', ' 0)', ', 0)', '0, 0)', '0 0']) {
-      let t = (line + ending).trim();
-      if (t.startsWith('(') && t.endsWith(')')) t = t.slice(1, -1).trim();
-      const words = t.split(/\s*,\s*|\s+/);
+      const words = pointWords(line + ending);
       if (words.length !== 2 || !words.every((w) => /^[+-]?\d+$/.test(w))) continue;
       const [x, y] = words.map(BigInt);
       if (x >= 0n && x <= 10n && y >= -(2n ** 31n) && y < 2n ** 31n) return ending !== '';
@@ -142,9 +145,9 @@
     return chosen === 'exact' ? ['--form', 'exact', '--bits', word] : ['--form', chosen];
   }
 
-  // stackvm's option for the word.
-  function bitsOptions() {
-    return view.bits === '32' ? ['--bits', '32'] : [];
+  // stackvm's option for a word, the one of the view by default.
+  function bitsOptions(word = view.bits) {
+    return word === '32' ? ['--bits', '32'] : [];
   }
 
   // Where each program ends in stackpoly's output: after its "END\n\n".
@@ -821,8 +824,7 @@
       return;
     }
     const xs = $('check-x').value.trim().split(/\s+/).filter((x) => x);
-    const word = bits() === '32' ? ['--bits', '32'] : [];
-    const checked = await run('stackvm', [...word, '--check', 'cases.txt', ...xs], $('programs-in').value, { 'cases.txt': input });
+    const checked = await run('stackvm', [...bitsOptions(bits()), '--check', 'cases.txt', ...xs], $('programs-in').value, { 'cases.txt': input });
     $('report').textContent = (checked.out + checked.err).replace(/\n$/, '') || 'Every program is right.';
     const verdict = ['every program is right', 'a program is wrong, or unpaired', 'trouble'][checked.status] ||
       `exit status ${checked.status}`;
